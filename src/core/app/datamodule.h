@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+class AppContext;
+class Database;
+class QDateTime;
+
+// Start-up and shut-down of the data module: the database connection and what is loaded with it.
+namespace datamodule {
+
+// TARVEL_DB_PASSWORD, else config.ini [Database] Password, else the built-in default.
+QString databasePassword(const QString &appDir);
+
+// Opens (creating on first run) the encrypted database and runs the start-up steps: settings,
+// print settings, card expiry, the no-card member, the SMS gateway. Throws DbError with a
+// readable text when the database cannot be opened.
+void open(AppContext &ctx);
+
+// Cards whose type has a validity (FeeTotal days) and that are older than it become expired (4).
+// Runs in one transaction; returns how many cards were expired.
+int expireCards(Database &db, const QDateTime &now);
+
+// Makes sure the single no-card member exists.
+void ensureNoCardMember(Database &db);
+
+// Reads the SMS account and, with a gateway and a network, opens and logs in.
+void openSms(AppContext &ctx);
+
+// Program end: logs out of the gateway when logged in and closes the database.
+void close(AppContext &ctx);
+
+// Where the automatic backup goes: folder (trimmed) + separator + ZevEdodOdeBak.dat.
+QString backupTarget(const QString &folder);
+
+// The exit backup: a consistent copy when the switch is on and the folder exists. Silent on failure.
+bool backupOnExit(AppContext &ctx);
+
+} // namespace datamodule

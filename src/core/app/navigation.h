@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/appcontext.h"
+
+#include <QString>
+#include <QVector>
+
+namespace navigation {
+
+struct FrontCode {
+    int code;
+    QString caption;
+};
+
+struct Tile {
+    int code;
+    QString caption;
+    QString objectName;
+    int tab; // 0 会员管理, 1 查询统计, 2 系统设置, 3 营销管理
+};
+
+const QVector<FrontCode> &frontDeskCodes(); // 1001..1015
+const QVector<Tile> &backOfficeTiles();     // the 42 tiles, in tab order
+QStringList tabCaptions();
+
+enum Mode { None = 0, FrontDesk = 1, BackOffice = 2 };
+
+// What the main window shows after login, from the access mask and operator type.
+struct Decision {
+    Mode mode = None;
+    bool showSwitch = false;
+    QString switchCaption; // "转后台管理" or "转前台消费"
+};
+Decision decide(const TCZYUSER &user);
+
+// A tile is usable with its permission; the stock query also needs stock keeping.
+bool tileEnabled(const AppContext &ctx, const Tile &tile);
+
+inline const QString kToBackOffice = QStringLiteral("转后台管理");
+inline const QString kToFrontDesk = QStringLiteral("转前台消费");
+
+} // namespace navigation

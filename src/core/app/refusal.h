@@ -1,0 +1,21 @@
+#pragma once
+
+#include "app/prompts.h"
+
+#include <QString>
+
+// The outcome of a core operation: success, or a refusal carrying the exact text to show, the
+// icon, and the objectName of the control that takes the focus.
+struct Outcome {
+    bool ok = true;
+    QString message;
+    Prompts::Icon icon = Prompts::Icon::Information;
+    QString focus;
+    QString value; // a result the caller reads on success
+
+    static Outcome success(QString msg = {}) { return {true, std::move(msg), Prompts::Icon::Information, {}, {}}; }
+    static Outcome refuse(QString msg, QString focusOn = {}, Prompts::Icon icon = Prompts::Icon::Information) {
+        return {false, std::move(msg), icon, std::move(focusOn), {}};
+    }
+    explicit operator bool() const { return ok; }
+};

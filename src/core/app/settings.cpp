@@ -1,0 +1,66 @@
+#include "app/settings.h"
+
+#include "app/database.h"
+
+#include <QDir>
+
+namespace settings {
+
+bool readTx(Database &db, const QString &name, QString &value) {
+    Statement st = db.prepare(QStringLiteral("select TX_Value from TXSZ where TX_Name=:name"));
+    st.bind(QStringLiteral(":name"), name);
+    if (!st.next())
+        return false;
+    value = st.value(0).toString();
+    return true;
+}
+
+namespace {
+int readInt(Database &db, const QString &name, int def) {
+    QString v;
+    if (!readTx(db, name, v))
+        return def;
+    bool ok = false;
+    const int n = v.trimmed().toInt(&ok);
+    return ok ? n : def;
+}
+
+double readReal(Database &db, const QString &name, double def) {
+    QString v;
+    if (!readTx(db, name, v))
+        return def;
+    bool ok = false;
+    const double d = v.trimmed().toDouble(&ok);
+    return ok ? d : def;
+}
+
+bool readSwitch(Database &db, const QString &name, bool def) {
+    QString v;
+    if (!readTx(db, name, v))
+        return def;
+    return v == kYes;
+}
+} // namespace
+
+SysSettings LoadSysSettings(Database &db, const QString &appDir) {
+    SysSettings s;
+    Statement st = db.prepare(QStringLiteral("select PValue from SysParameters where PName='BaseScore'"));
+    if (st.next()) {
+        bool ok = false;
+        const double v = st.value(0).toString().trimmed().toDouble(&ok);
+        if (ok)
+            s.baseScore = v / 100.0;
+    }
+    s.consumeCopies = readInt(db, kConsumeCopies, 1);
+    s.rechargeCopies = readInt(db, kRechargeCopies, 1);
+    s.autoBackup = readSwitch(db, kAutoBackup, false);
+    const QString defaultFolder = QDir(appDir).filePath(QStringLiteral("backup"));
+    QString folder;
+    s.backupFolder = readTx(db, kBackupFolder, folder) && !folder.isEmpty() ? folder : defaultFolder;
+    s.stockKeeping = readSwitch(db, kStockKeeping, false);
+    s.lowBalance = readReal(db, kLowBalance, 5.0);
+    s.cardPasswords = readSwitch(db, kCardPasswords, true);
+    return s;
+}
+
+} // namespace settings

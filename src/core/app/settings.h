@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+class Database;
+
+// Global settings read once at start-up from SysParameters and TXSZ.
+struct SysSettings {
+    double baseScore = 10.0;   // SysParameters BaseScore / 100
+    int consumeCopies = 1;     // 消费打印页数
+    int rechargeCopies = 1;    // 充值打印页数
+    bool autoBackup = false;   // 启用自动备份
+    QString backupFolder;      // 数据备份路径
+    bool stockKeeping = false; // 是否启用库存
+    double lowBalance = 5.0;   // 卡余额不足提醒
+    bool cardPasswords = true; // 启用卡密码功能项
+};
+
+namespace settings {
+inline const QString kConsumeCopies = QStringLiteral("消费打印页数");
+inline const QString kRechargeCopies = QStringLiteral("充值打印页数");
+inline const QString kAutoBackup = QStringLiteral("启用自动备份");
+inline const QString kBackupFolder = QStringLiteral("数据备份路径");
+inline const QString kStockKeeping = QStringLiteral("是否启用库存");
+inline const QString kLowBalance = QStringLiteral("卡余额不足提醒");
+inline const QString kCardPasswords = QStringLiteral("启用卡密码功能项");
+inline const QString kYes = QStringLiteral("是");
+inline const QString kNo = QStringLiteral("否");
+
+// Every setting in the order of the settings table. A missing row, or a value that is not a
+// number where one is expected, gives the default; the remaining settings are still read.
+SysSettings LoadSysSettings(Database &db, const QString &appDir);
+
+// Reads one TXSZ value; empty optional text when the row is missing.
+bool readTx(Database &db, const QString &name, QString &value);
+} // namespace settings

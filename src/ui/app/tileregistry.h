@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+
+class AppContext;
+class QWidget;
+
+// What each back-office tile opens, by the tile's objectName. Subsystems add their windows in
+// registerAllTiles(); a tile with no entry is shown and enabled by permission but opens nothing.
+class TileRegistry {
+public:
+    using Opener = std::function<void(AppContext &, QWidget *parent)>;
+    void add(const QString &tile, Opener opener) { m_openers.insert(tile, std::move(opener)); }
+    Opener find(const QString &tile) const { return m_openers.value(tile); }
+    bool contains(const QString &tile) const { return m_openers.contains(tile); }
+
+private:
+    QHash<QString, Opener> m_openers;
+};
+
+void registerAllTiles(TileRegistry &registry);

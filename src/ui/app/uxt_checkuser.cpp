@@ -1,0 +1,103 @@
+#include "app/uxt_checkuser.h"
+
+#include "app/appcontext.h"
+#include "app/login.h"
+#include "app/prompts.h"
+#include "common/forms.h"
+#include "common/modal.h"
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+CheckUserBase::CheckUserBase(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx) {
+    setWindowTitle(QStringLiteral("用户校验"));
+    m_id = forms::lineEdit(QStringLiteral("fedtUserID"), this);
+    m_pwd = forms::lineEdit(QStringLiteral("fedtUserMM"), this);
+    m_pwd->setEchoMode(QLineEdit::Password);
+    auto *grid = new QGridLayout;
+    forms::addRow(grid, 0, 0, QStringLiteral("操作工号:"), m_id);
+    forms::addRow(grid, 1, 0, QStringLiteral("密    码:"), m_pwd);
+    auto *okBtn = forms::button(QStringLiteral("确定(&S)"), QStringLiteral("btnOk"), this);
+    auto *cancel = forms::button(QStringLiteral("关闭(&E)"), QStringLiteral("btnCancel"), this);
+    connect(okBtn, &QPushButton::clicked, this, [this] { ok(); });
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        m_verified = false;
+        reject();
+    });
+    // Enter in the password box moves to the OK button.
+    connect(m_pwd, &QLineEdit::returnPressed, okBtn, [okBtn] { okBtn->setFocus(); });
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(okBtn);
+    buttons->addWidget(cancel);
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(24, 20, 24, 16);
+    v->addLayout(grid);
+    v->addSpacing(10);
+    v->addLayout(buttons);
+    setMinimumWidth(320);
+}
+
+void CheckUserBase::showEvent(QShowEvent *e) {
+    m_verified = false;
+    QDialog::showEvent(e);
+    if (parentWidget()) {
+        const QRect pr = parentWidget()->window()->geometry();
+        move(pr.center() - rect().center());
+    }
+}
+
+Tfrmxt_checkuser::Tfrmxt_checkuser(AppContext &ctx, QWidget *parent) : CheckUserBase(ctx, parent) {
+    setObjectName(QStringLiteral("Tfrmxt_checkuser"));
+}
+
+void Tfrmxt_checkuser::ok() {
+    const Outcome o = login::checkUser(m_ctx.database(), m_id->text(), m_id->isEnabled(), m_pwd->text());
+    if (o) {
+        m_verified = true;
+        accept();
+        return;
+    }
+    m_ctx.prompts->info(o.message);
+    (o.focus == QStringLiteral("fedtUserID") ? m_id : m_pwd)->setFocus();
+}
+
+Tfrmxt_checkuser2::Tfrmxt_checkuser2(AppContext &ctx, int requiredCode, QWidget *parent)
+    : CheckUserBase(ctx, parent), m_code(requiredCode) {
+    setObjectName(QStringLiteral("Tfrmxt_checkuser2"));
+    m_id->clear();
+    m_pwd->clear();
+    connect(m_id, &QLineEdit::returnPressed, m_pwd, [this] { m_pwd->setFocus(); });
+}
+
+void Tfrmxt_checkuser2::keyPressEvent(QKeyEvent *e) {
+    if (e->key() == Qt::Key_Escape) {
+        m_verified = false;
+        reject();
+        return;
+    }
+    CheckUserBase::keyPressEvent(e);
+}
+
+void Tfrmxt_checkuser2::ok() {
+    m_verifiedUser.clear();
+    const Outcome o = login::checkUser2(m_ctx.database(), m_id->text(), m_id->isEnabled(), m_pwd->text(), m_code);
+    if (o) {
+        m_verified = true;
+        m_verifiedUser = o.value;
+        accept();
+        return;
+    }
+    m_ctx.prompts->info(o.message);
+    m_id->setFocus();
+}
+
+bool CheckAdmin(AppContext &ctx, QWidget *parent) {
+    Tfrmxt_checkuser dlg(ctx, parent);
+    dlg.idEdit()->setText(QStringLiteral("admin"));
+    dlg.idEdit()->setEnabled(false);
+    modal::exec(dlg);
+    return dlg.verified();
+}

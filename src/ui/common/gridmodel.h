@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/database.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+
+#include <functional>
+
+// One column of a grid: its title, the result column it shows and how.
+struct GridColumn {
+    enum Kind { Text, Money, Integer, Number };
+    QString title;
+    QString field;
+    Kind kind = Text;
+    bool total = false; // summed in the footer row
+    // Optional display text computed from the row (state words, "是"/"否", ...).
+    std::function<QString(const RowSet &, int row)> display = {};
+    QString prefix = {}; // shown before money values, e.g. "￥"
+};
+
+// Rows of a RowSet shown through columns, with an optional "合 计" footer row, per-row colours and
+// a filter on the loaded rows.
+class GridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit GridModel(QObject *parent = nullptr);
+
+    void setColumns(QVector<GridColumn> columns);
+    const QVector<GridColumn> &columns() const { return m_columns; }
+    void setRows(RowSet rows);
+    const RowSet &rowSet() const { return m_rows; }
+    void setFooter(bool on);
+    bool hasFooter() const { return m_footer; }
+    void setRowColor(std::function<QColor(const RowSet &, int row)> fn);
+    void setFilter(std::function<bool(const RowSet &, int row)> fn); // nullptr removes it
+
+    int dataRowCount() const { return static_cast<int>(m_visible.size()); }
+    int sourceRow(int viewRow) const; // -1 for the footer or out of range
+    int viewRowOf(int sourceRow) const;
+    QVariant field(int viewRow, const QString &name) const;
+    QString displayText(int viewRow, int column) const; // the footer is row dataRowCount()
+    double total(int column) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    void rebuild();
+    QVector<GridColumn> m_columns;
+    RowSet m_rows;
+    QVector<int> m_visible;
+    bool m_footer = false;
+    std::function<QColor(const RowSet &, int)> m_color;
+    std::function<bool(const RowSet &, int)> m_filter;
+};

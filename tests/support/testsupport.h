@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app/appcontext.h"
+#include "app/clock.h"
+#include "app/prompts.h"
+
+#include <QQueue>
+#include <QTemporaryDir>
+#include <QVector>
+
+#include <memory>
+
+// Records every prompt and answers questions from a queue (Yes when the queue is empty).
+class RecordingPrompts : public Prompts {
+public:
+    struct Shown {
+        QString kind; // "message" or "question"
+        QString title;
+        Icon icon;
+        QString text;
+    };
+    QVector<Shown> shown;
+    QQueue<bool> answers;
+    QQueue<QString> files; // answers for file, folder and printer choices
+    QStringList opened;
+
+    void message(const QString &title, Icon icon, const QString &text) override;
+    bool question(const QString &title, Icon icon, const QString &text, Button defaultButton) override;
+    QString openFile(const QString &, const QString &, const QString &) override { return nextFile(); }
+    QString saveFile(const QString &, const QString &, const QString &) override { return nextFile(); }
+    QString folder(const QString &, const QString &) override { return nextFile(); }
+    bool font(FontChoice &) override { return false; }
+    QString printer(const QStringList &, const QString &) override { return nextFile(); }
+    bool openWithSystem(const QString &path) override {
+        opened << path;
+        return true;
+    }
+
+    QString lastText() const { return shown.isEmpty() ? QString() : shown.back().text; }
+    QStringList texts() const;
+    void clear() { shown.clear(); }
+
+private:
+    QString nextFile() { return files.isEmpty() ? QString() : files.dequeue(); }
+};
+
+// A fresh application folder with its own encrypted database, a fixed clock and recorded prompts.
+class TestApp {
+public:
+    explicit TestApp(const QDateTime &now = QDateTime(QDate(2026, 12, 1), QTime(10, 0, 0)));
+    ~TestApp();
+
+    QTemporaryDir dir;
+    FixedClock clock;
+    RecordingPrompts prompts;
+    std::unique_ptr<AppContext> ctx;
+
+    Database &db() { return ctx->database(); }
+    // Logs in without the dialog; the operator must exist.
+    void loginAs(const QString &userId);
+    // Adds an operator with a password and permission codes.
+    void addOperator(const QString &id, const QString &password, const QList<int> &codes, int type = 0);
+    void setTx(const QString &name, const QString &value);
+};
