@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QLibraryInfo>
+#include <QScreen>
 #include <QTranslator>
 
 namespace {
@@ -56,6 +57,8 @@ int main(int argc, char *argv[]) {
     int rc = 0;
     if (ShowLogin(ctx)) {
         TfrmTarvelxyMain main(ctx);
+        // Without a window manager a frameless window is not maximised: size it to the screen first.
+        main.setGeometry(main.screen()->availableGeometry());
         main.showMaximized();
         rc = QApplication::exec();
     }

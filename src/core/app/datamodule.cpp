@@ -112,6 +112,7 @@ void close(AppContext &ctx) {
         ctx.gateway->SkLogout(ctx.sms.handle);
         ctx.gateway->SkClose(ctx.sms.handle);
         ctx.sms.handle = 0;
+        ctx.sms.loggedIn = false;
     }
     ctx.db.reset();
 }

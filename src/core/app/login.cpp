@@ -31,7 +31,7 @@ bool passwordMatches(Database &db, const QString &account, const QString &passwo
 
 QStringList accountList(Database &db) {
     QStringList list{kAdmin};
-    Statement st = db.prepare(QStringLiteral("select UserID from Users"));
+    Statement st = db.prepare(QStringLiteral("select UserID from Users order by rowid"));
     while (st.next()) {
         const QString id = st.value(0).toString();
         if (id != kAdmin)

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-QIcon tileIcon(const QString &caption, const QColor &color, int size) {
+QIcon tileIcon(const QString &glyph, const QColor &color, int size) {
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -20,7 +20,7 @@ QIcon tileIcon(const QString &caption, const QColor &color, int size) {
     f.setPixelSize(size * 9 / 20);
     f.setBold(true);
     p.setFont(f);
-    p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, caption.left(1));
+    p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, glyph);
     p.end();
     QIcon icon(pm);
     return icon;

@@ -43,13 +43,22 @@ TfrmM_MHTSZ::TfrmM_MHTSZ(AppContext &ctx, const TileRegistry &tiles, QWidget *pa
         m_tabs->addTab(page, captions[t]);
     }
     QVector<int> counts(captions.size(), 0);
+    QVector<QString> usedGlyphs(captions.size());
     for (const navigation::Tile &tile : navigation::backOfficeTiles()) {
         auto *b = new QToolButton;
         b->setObjectName(tile.objectName);
         b->setText(tile.caption);
         b->setAccessibleName(tile.caption);
         b->setToolTip(tile.caption);
-        b->setIcon(tileIcon(tile.caption, kTabColors[tile.tab]));
+        // The badge shows the caption's first character not yet used on the same tab.
+        QChar glyph = tile.caption.at(0);
+        for (const QChar c : tile.caption)
+            if (!usedGlyphs[tile.tab].contains(c) && c.isLetter()) {
+                glyph = c;
+                break;
+            }
+        usedGlyphs[tile.tab] += glyph;
+        b->setIcon(tileIcon(QString(glyph), kTabColors[tile.tab]));
         b->setIconSize(QSize(64, 64));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setAutoRaise(true);

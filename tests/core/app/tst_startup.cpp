@@ -1,0 +1,280 @@
+#include "testsupport.h"
+
+#include "app/database.h"
+#include "app/datamodule.h"
+#include "app/settings.h"
+#include "app/util.h"
+#include "printing/printsettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+namespace {
+class FakeGateway : public SmsGateway {
+public:
+    int opens = 0, logins = 0, logouts = 0, closes = 0;
+    int loginResult = 0;
+    QString lastPassword;
+    int SkOpen(const QString &, int) override { return ++opens, 7; }
+    int SkSetTimeout(int, int) override { return 0; }
+    int SkLogin(int, const QString &, const QString &pwd) override {
+        ++logins;
+        lastPassword = pwd;
+        return loginResult;
+    }
+    int SkQueryAccu(int, int *) override { return 0; }
+    int SkMultiSend(int, int, const QString &, const QString &, const QString &, const QString &, QByteArray &,
+                    QByteArray &) override {
+        return 0;
+    }
+    int SkKeepAlive(int) override { return 0; }
+    int SkLogout(int) override { return ++logouts, 0; }
+    int SkClose(int) override { return ++closes, 0; }
+};
+
+void writeFile(const QString &path, const QByteArray &text) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void settingsDefaultsWithoutRows() {
+        TestApp app;
+        const SysSettings s = settings::LoadSysSettings(app.db(), app.dir.path());
+        QCOMPARE(s.consumeCopies, 1);
+        QCOMPARE(s.rechargeCopies, 1);
+        QCOMPARE(s.autoBackup, false);
+        QCOMPARE(s.stockKeeping, false);
+        QCOMPARE(s.lowBalance, 5.0);
+        QCOMPARE(s.cardPasswords, true);
+        QCOMPARE(s.baseScore, 10.0);
+        QCOMPARE(s.backupFolder, QDir(app.dir.path()).filePath(QStringLiteral("backup")));
+    }
+
+    void settingsFromRows() {
+        TestApp app;
+        app.setTx(settings::kConsumeCopies, QStringLiteral("3"));
+        app.setTx(settings::kAutoBackup, QStringLiteral("是"));
+        app.setTx(settings::kBackupFolder, QStringLiteral("/srv/bak"));
+        app.setTx(settings::kStockKeeping, QStringLiteral("是"));
+        app.setTx(settings::kLowBalance, QStringLiteral("12.5"));
+        app.setTx(settings::kCardPasswords, QStringLiteral("yes")); // anything but 是 is off
+        app.db().exec(QStringLiteral("insert into SysParameters(PName,PValue) values('BaseScore','250')"));
+        const SysSettings s = settings::LoadSysSettings(app.db(), app.dir.path());
+        QCOMPARE(s.consumeCopies, 3);
+        QVERIFY(s.autoBackup);
+        QCOMPARE(s.backupFolder, QStringLiteral("/srv/bak"));
+        QVERIFY(s.stockKeeping);
+        QCOMPARE(s.lowBalance, 12.5);
+        QVERIFY(!s.cardPasswords);
+        QCOMPARE(s.baseScore, 2.5);
+    }
+
+    void malformedCopyCountFallsBackAndLaterSettingsStillLoad() {
+        TestApp app;
+        app.setTx(settings::kConsumeCopies, QStringLiteral("two"));
+        app.setTx(settings::kLowBalance, QStringLiteral("abc"));
+        app.setTx(settings::kCardPasswords, QStringLiteral("否"));
+        app.setTx(settings::kBackupFolder, QString());
+        const SysSettings s = settings::LoadSysSettings(app.db(), app.dir.path());
+        QCOMPARE(s.consumeCopies, 1);
+        QCOMPARE(s.lowBalance, 5.0);
+        QVERIFY(!s.cardPasswords);
+        QCOMPARE(s.backupFolder, QDir(app.dir.path()).filePath(QStringLiteral("backup")));
+    }
+
+    void cardExpiry_data() {
+        QTest::addColumn<int>("feeTotal");
+        QTest::addColumn<int>("ageDays");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("30 of 30 stays") << 30 << 30 << 1 << 1;
+        QTest::newRow("31 of 30 expires") << 30 << 31 << 1 << 4;
+        QTest::newRow("lost card expires too") << 30 << 31 << 2 << 4;
+        QTest::newRow("returned untouched") << 30 << 400 << 3 << 3;
+        QTest::newRow("never expires") << 0 << 4000 << 1 << 1;
+    }
+    void cardExpiry() {
+        QFETCH(int, feeTotal);
+        QFETCH(int, ageDays);
+        QFETCH(int, state);
+        QFETCH(int, expected);
+        TestApp app;
+        app.db().exec(QStringLiteral("insert into RebateInfo(TypeName,Rebate,FeeTotal) values('金卡',90,:f)"),
+                      {{QStringLiteral(":f"), feeTotal}});
+        const QDateTime created = app.clock.now().addDays(-ageDays).addSecs(-60);
+        app.db().exec(QStringLiteral("insert into CardInfo(CardID,CardType,CardState,CreateTime) values('C1',1,:s,:t)"),
+                      {{QStringLiteral(":s"), state}, {QStringLiteral(":t"), created}});
+        datamodule::expireCards(app.db(), app.clock.now());
+        QCOMPARE(app.db().scalar(QStringLiteral("select CardState from CardInfo")).toInt(), expected);
+        QVERIFY(!app.db().inTransaction());
+    }
+
+    void failedExpiryIsRolledBack() {
+        TestApp app;
+        app.db().exec(QStringLiteral("insert into RebateInfo(TypeName,FeeTotal) values('A',1)"));
+        app.db().exec(
+            QStringLiteral("insert into CardInfo(CardID,CardType,CreateTime) values('C1',1,'2020-01-01 00:00:00')"));
+        app.db().execScript(
+            QStringLiteral("create trigger boom before update on CardInfo begin select raise(abort,'x'); end"));
+        QVERIFY_THROWS_EXCEPTION(DbError, datamodule::expireCards(app.db(), app.clock.now()));
+        QVERIFY(!app.db().inTransaction());
+    }
+
+    void startingTwiceKeepsOneNoCardMember() {
+        TestApp app;
+        datamodule::ensureNoCardMember(app.db());
+        datamodule::close(*app.ctx);
+        datamodule::open(*app.ctx);
+        QCOMPARE(app.db().scalar(QStringLiteral("select count(*) from CustomerInfo where CustLX=2")).toInt(), 1);
+    }
+
+    void scrambleRoundTrip_data() {
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("ascii") << QStringLiteral("secret12");
+        QTest::newRow("chinese") << QStringLiteral("密码测试");
+        QTest::newRow("high bytes wrap") << QString(QStringLiteral("ÿþ短信")).repeated(40);
+        QTest::newRow("empty") << QString();
+    }
+    void scrambleRoundTrip() {
+        QFETCH(QString, plain);
+        const QString stored = ScrambleText(plain, true);
+        if (!plain.isEmpty())
+            QVERIFY(stored != plain);
+        QCOMPARE(ScrambleText(stored, false), plain);
+    }
+
+    void smsGateway() {
+        FakeGateway gw; // outlives the fixture, which closes the gateway
+        TestApp app;
+        app.ctx->gateway = &gw;
+        datamodule::openSms(*app.ctx);
+        QCOMPARE(gw.opens, 0); // empty smsset: never opened
+        QVERIFY(app.ctx->sms.address.isEmpty());
+
+        app.db().exec(
+            QStringLiteral("insert into smsset(ipaddr,smsport,smsuser,userpwd) values('10.0.0.1','8080','u',:p)"),
+            {{QStringLiteral(":p"), ScrambleText(QStringLiteral("pw"), true)}});
+        datamodule::openSms(*app.ctx);
+        QCOMPARE(app.ctx->sms.password, QStringLiteral("pw"));
+        if (IsNetworkPresent()) {
+            QCOMPARE(gw.opens, 1);
+            QCOMPARE(gw.lastPassword, QStringLiteral("pw"));
+            QVERIFY(app.ctx->sms.loggedIn);
+            QCOMPARE(app.ctx->sms.lastKeepAlive, app.clock.now());
+            datamodule::close(*app.ctx);
+            QCOMPARE(gw.logouts, 1);
+            QCOMPARE(gw.closes, 1);
+            QCOMPARE(app.ctx->sms.handle, 0);
+        } else {
+            QCOMPARE(gw.opens, 0);
+            QVERIFY(!app.ctx->sms.loggedIn);
+        }
+    }
+
+    void printSettingsDefaults() {
+        QTemporaryDir dir;
+        const PrintSettings p = printing::LoadPrintSettings(dir.path());
+        for (const THCPrintInfo *r : {&p.HCPrintSettings, &p.CUSTPrintSettings}) {
+            QCOMPARE(r->Top, 4);
+            QCOMPARE(r->Left, 4);
+            QCOMPARE(r->RowSpace, 4);
+            QVERIFY(r->PrinterName.isEmpty());
+            QVERIFY(!r->IsUsed);
+        }
+        QCOMPARE(p.HCPrintSettings.BodyFont.face, QStringLiteral("宋体"));
+        QCOMPARE(p.HCPrintSettings.BodyFont.size, 9);
+        QCOMPARE(p.CUSTPrintSettings.TitleFont.size, 12);
+        QVERIFY(p.CUSTPrintSettings.TitleFont.bold);
+        QCOMPARE(p.CUSTPrintSettings.BodyFont.size, 8);
+        const PosSettings pos = printing::LoadPosSettings(dir.path());
+        QCOMPARE(pos.YS, 100);
+        QCOMPARE(pos.RowLength, 32);
+        QCOMPARE(pos.JSFOOT, QStringLiteral("此小票是您消费凭证，请妥善保管!"));
+    }
+
+    void printSettingsFromFile() {
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("config.ini")),
+                  "[hcprint]\r\nIsUsed=1\r\nPrinterName=Kitchen\r\nFontSize=11\r\nTop=x\r\n"
+                  "[CUSTPrint]\r\nfontbold=0\r\nFontItalic=1\r\nPrinterWelcome=欢迎再来\r\nRowSpace=6\r\n"
+                  "[Pos]\r\nPort=4\r\nYS=abc\r\nRowLength=wide\r\n");
+        const PrintSettings p = printing::LoadPrintSettings(dir.path());
+        QVERIFY(!p.HCPrintSettings.IsUsed); // the kitchen switch is always off after a load
+        QCOMPARE(p.HCPrintSettings.PrinterName, QStringLiteral("Kitchen"));
+        QCOMPARE(p.HCPrintSettings.BodyFont.size, 11);
+        QCOMPARE(p.HCPrintSettings.Top, 4); // not a whole number
+        QVERIFY(p.CUSTPrintSettings.TitleFont.bold);
+        QVERIFY(p.CUSTPrintSettings.TitleFont.italic);
+        QCOMPARE(p.CUSTPrintSettings.PrinterWelcome, QStringLiteral("欢迎再来"));
+        QCOMPARE(p.CUSTPrintSettings.RowSpace, 6);
+        const PosSettings pos = printing::LoadPosSettings(dir.path());
+        QCOMPARE(pos.Port, 4);
+        QCOMPARE(pos.YS, 100);
+        QCOMPARE(pos.RowLength, 0);
+    }
+
+    void databasePasswordSetting() {
+        QTemporaryDir dir;
+        qunsetenv("TARVEL_DB_PASSWORD");
+        QCOMPARE(datamodule::databasePassword(dir.path()), QStringLiteral("Pelmorquixal"));
+        writeFile(dir.filePath(QStringLiteral("config.ini")), "[Database]\nPassword=fromini\n");
+        QCOMPARE(datamodule::databasePassword(dir.path()), QStringLiteral("fromini"));
+        qputenv("TARVEL_DB_PASSWORD", "fromenv");
+        QCOMPARE(datamodule::databasePassword(dir.path()), QStringLiteral("fromenv"));
+        qunsetenv("TARVEL_DB_PASSWORD");
+    }
+
+    void unopenableDatabaseIsReported() {
+        TestApp app;
+        datamodule::close(*app.ctx);
+        qputenv("TARVEL_DB_PASSWORD", "another");
+        try {
+            datamodule::open(*app.ctx);
+            QFAIL("opened with the wrong password");
+        } catch (const DbError &e) {
+            QVERIFY(e.text().contains(QStringLiteral("无法打开数据库文件")));
+        }
+        qunsetenv("TARVEL_DB_PASSWORD");
+        QVERIFY(!app.ctx->db);
+        datamodule::open(*app.ctx); // the fixture's destructor closes it again
+    }
+
+    void backupTargetSeparator_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("no separator") << QStringLiteral("/srv/bak");
+        QTest::newRow("slash") << QStringLiteral("/srv/bak/");
+        QTest::newRow("blanks") << QStringLiteral("  /srv/bak  ");
+    }
+    void backupTargetSeparator() {
+        QFETCH(QString, folder);
+        QCOMPARE(datamodule::backupTarget(folder), QStringLiteral("/srv/bak/ZevEdodOdeBak.dat"));
+        QCOMPARE(datamodule::backupTarget(QStringLiteral("C:\\bak\\")), QStringLiteral("C:\\bak\\ZevEdodOdeBak.dat"));
+    }
+
+    void exitBackupIsAReadableCopy() {
+        TestApp app;
+        const QString folder = app.dir.filePath(QStringLiteral("bak"));
+        app.ctx->settings.autoBackup = true;
+        app.ctx->settings.backupFolder = folder;
+        QVERIFY(!datamodule::backupOnExit(*app.ctx)); // folder missing: nothing written
+        QVERIFY(QDir().mkpath(folder));
+        app.db().exec(QStringLiteral("insert into K_Room(R_No,R_Name) values('101','大厅')"));
+        QVERIFY(datamodule::backupOnExit(*app.ctx));
+        app.db().exec(QStringLiteral("insert into K_Room(R_No,R_Name) values('102','包间')"));
+        QVERIFY(datamodule::backupOnExit(*app.ctx)); // replaces the older copy
+        auto copy =
+            Database::open(folder + QStringLiteral("/ZevEdodOdeBak.dat"), datamodule::databasePassword(app.dir.path()));
+        QCOMPARE(copy->scalar(QStringLiteral("select count(*) from K_Room")).toInt(), 2);
+        app.ctx->settings.autoBackup = false;
+        QVERIFY(!datamodule::backupOnExit(*app.ctx));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"

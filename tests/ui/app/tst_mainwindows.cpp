@@ -1,0 +1,202 @@
+#include "testsupport.h"
+
+#include "app/database.h"
+#include "app/navigation.h"
+#include "app/uK_YHDL.h"
+#include "app/uM_MHTSZ.h"
+#include "app/uM_MQTXF.h"
+#include "app/uTarvelxyMain.h"
+#include "app/uxt_checkuser.h"
+#include "common/modal.h"
+#include "schema/schema.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+class TestMainWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void loginDialog() {
+        TestApp app;
+        TfrmK_YHDL dlg(*app.ctx);
+        dlg.show();
+        auto *account = dlg.findChild<QComboBox *>(QStringLiteral("comboUserID"));
+        auto *pwd = dlg.findChild<QLineEdit *>(QStringLiteral("fedtKL"));
+        QVERIFY(account && pwd);
+        QCOMPARE(account->currentText(), QStringLiteral("admin"));
+        QCOMPARE(account->count(), 2);
+        QCOMPARE(pwd->echoMode(), QLineEdit::Password);
+
+        QTest::keyClicks(pwd, QStringLiteral("wrong"));
+        QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("ImgOk")), Qt::LeftButton);
+        QCOMPARE(app.prompts.shown.size(), 1);
+        QCOMPARE(app.prompts.shown[0].title, QStringLiteral("提示"));
+        QCOMPARE(app.prompts.shown[0].icon, Prompts::Icon::Error);
+        QCOMPARE(app.prompts.lastText(), QStringLiteral("密码不正确,请重新输入!"));
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(pwd->selectedText(), QStringLiteral("wrong"));
+
+        account->setEditText(QString());
+        QTest::keyClick(pwd, Qt::Key_Return);
+        QCOMPARE(app.prompts.lastText(), QStringLiteral("请选择操作员!"));
+
+        account->setEditText(QStringLiteral("qt001"));
+        pwd->setText(schema::initialFrontDeskPassword());
+        QTest::keyClick(pwd, Qt::Key_Return);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(app.ctx->operatorId, QStringLiteral("qt001"));
+        QCOMPARE(app.ctx->user.accessMask, 1);
+    }
+
+    void adminPromptDialog() {
+        TestApp app;
+        Tfrmxt_checkuser dlg(*app.ctx);
+        dlg.idEdit()->setText(QStringLiteral("admin"));
+        dlg.idEdit()->setEnabled(false);
+        dlg.show();
+        dlg.passwordEdit()->setText(QStringLiteral("bad"));
+        QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
+        QCOMPARE(app.prompts.lastText(), QStringLiteral("超级管理员密码不正确，请重新输入!"));
+        QVERIFY(!dlg.verified());
+        dlg.passwordEdit()->setText(schema::initialAdminPassword());
+        QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
+        QVERIFY(dlg.verified());
+    }
+
+    void permissionPromptDialog() {
+        TestApp app;
+        app.addOperator(QStringLiteral("boss"), QStringLiteral("pw"), {1008});
+        Tfrmxt_checkuser2 dlg(*app.ctx, 1008);
+        dlg.show();
+        QTest::keyClicks(dlg.idEdit(), QStringLiteral("BOSS"));
+        QTest::keyClicks(dlg.passwordEdit(), QStringLiteral("pw"));
+        QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
+        QVERIFY(dlg.verified());
+        QCOMPARE(dlg.verifiedUser(), QStringLiteral("boss"));
+        QVERIFY(app.prompts.shown.isEmpty());
+    }
+
+    void adminSeesBackOfficeWithAllTiles() {
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        TfrmTarvelxyMain w(*app.ctx);
+        QCOMPARE(w.windowTitle(), QStringLiteral("Tarvel洗浴管理系统单机版"));
+        QCOMPARE(w.mode(), int(navigation::BackOffice));
+        QVERIFY(w.backOffice());
+        QVERIFY(w.switchAction()->isVisible());
+        QCOMPARE(w.switchAction()->text(), QStringLiteral("转前台消费"));
+        QTabWidget *tabs = w.backOffice()->pages();
+        QCOMPARE(tabs->count(), 4);
+        QCOMPARE(tabs->tabText(0), QStringLiteral("会员管理"));
+        QCOMPARE(tabs->tabText(3), QStringLiteral("营销管理"));
+        QCOMPARE(tabs->tabPosition(), QTabWidget::South);
+        const auto tiles = w.backOffice()->findChildren<QToolButton *>();
+        int count = 0;
+        for (const navigation::Tile &t : navigation::backOfficeTiles()) {
+            auto *b = w.backOffice()->findChild<QToolButton *>(t.objectName);
+            QVERIFY2(b, qPrintable(t.objectName));
+            QCOMPARE(b->accessibleName(), t.caption);
+            QCOMPARE(b->isEnabled(), t.objectName != QStringLiteral("imgCX_KCCX")); // stock keeping is off
+            ++count;
+        }
+        QCOMPARE(count, 42);
+        QCOMPARE(w.findChild<QLabel *>(QStringLiteral("lblczy"))->text(), QStringLiteral("当前用户:系统管理员"));
+
+        app.ctx->settings.stockKeeping = true;
+        w.backOffice()->ApplyPermissions();
+        QVERIFY(w.backOffice()->findChild<QToolButton *>(QStringLiteral("imgCX_KCCX"))->isEnabled());
+
+        w.switchMode();
+        QCOMPARE(w.mode(), int(navigation::FrontDesk));
+        QVERIFY(w.frontDesk());
+        QCOMPARE(w.switchAction()->text(), QStringLiteral("转后台管理"));
+    }
+
+    void frontDeskOperatorHasNoSwitch() {
+        TestApp app;
+        app.addOperator(QStringLiteral("f1"), QStringLiteral("pw"), {1001, 1003});
+        app.loginAs(QStringLiteral("f1"));
+        TfrmTarvelxyMain w(*app.ctx);
+        QCOMPARE(w.mode(), int(navigation::FrontDesk));
+        QVERIFY(!w.switchAction()->isVisible());
+        QVERIFY(!w.backOffice());
+        QVERIFY(w.frontDesk()->findChild<QToolButton *>(QStringLiteral("btnKHKD"))->isEnabled());
+        QVERIFY(w.frontDesk()->findChild<QToolButton *>(QStringLiteral("btnKHJZ"))->isEnabled());
+        QVERIFY(!w.frontDesk()->findChild<QToolButton *>(QStringLiteral("btnKHXF"))->isEnabled());
+    }
+
+    void partialBackOfficeAndEmptyOperators() {
+        TestApp app;
+        app.addOperator(QStringLiteral("b1"), QStringLiteral("pw"), {2014, 2028});
+        app.addOperator(QStringLiteral("n1"), QStringLiteral("pw"), {});
+        app.loginAs(QStringLiteral("b1"));
+        {
+            TfrmTarvelxyMain w(*app.ctx);
+            QCOMPARE(w.mode(), int(navigation::BackOffice));
+            QVERIFY(!w.switchAction()->isVisible());
+            QVERIFY(w.backOffice()->findChild<QToolButton *>(QStringLiteral("imgCX_KYECX"))->isEnabled());
+            QVERIFY(w.backOffice()->findChild<QToolButton *>(QStringLiteral("imgXT_XFSPSZ"))->isEnabled());
+            QVERIFY(!w.backOffice()->findChild<QToolButton *>(QStringLiteral("imgXT_XTCSH"))->isEnabled());
+        }
+        app.loginAs(QStringLiteral("n1"));
+        TfrmTarvelxyMain w(*app.ctx);
+        QCOMPARE(w.mode(), int(navigation::None));
+        QVERIFY(!w.backOffice() && !w.frontDesk());
+        QVERIFY(!w.switchAction()->isVisible());
+    }
+
+    void exitAsksLogsAndBacksUp() {
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        const QString folder = app.dir.filePath(QStringLiteral("bak"));
+        QVERIFY(QDir().mkpath(folder));
+        app.ctx->settings.autoBackup = true;
+        app.ctx->settings.backupFolder = folder + QStringLiteral("/");
+        TfrmTarvelxyMain w(*app.ctx);
+        w.show();
+        auto exitRows = [&] {
+            return app.db().scalar(QStringLiteral("select count(*) from OpLog where PurviewID=9090")).toInt();
+        };
+        app.prompts.answers.enqueue(false);
+        QVERIFY(!w.close());
+        QCOMPARE(app.prompts.shown.last().title, QStringLiteral("系统提示"));
+        QCOMPARE(app.prompts.lastText(), QStringLiteral("是否退出本系统?"));
+        QCOMPARE(exitRows(), 0);
+        QVERIFY(!QFile::exists(folder + QStringLiteral("/ZevEdodOdeBak.dat")));
+
+        app.prompts.answers.enqueue(true);
+        QVERIFY(w.close());
+        QCOMPARE(exitRows(), 1);
+        QCOMPARE(app.db().scalar(QStringLiteral("select Description from OpLog where PurviewID=9090")).toString(),
+                 QStringLiteral("当前用户,退出系统."));
+        QVERIFY(QFile::exists(folder + QStringLiteral("/ZevEdodOdeBak.dat")));
+    }
+
+    void helpAndAbout() {
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        TfrmTarvelxyMain w(*app.ctx);
+        QTest::keyClick(&w, Qt::Key_F1);
+        QCOMPARE(app.prompts.opened.size(), 1);
+        QVERIFY(app.prompts.opened[0].endsWith(QStringLiteral("TarvelXYGLDJMX.html")));
+        QVERIFY(QFile(app.prompts.opened[0]).size() > 100);
+        QString caption;
+        modal::setHook([&](QDialog &d) {
+            caption = d.windowTitle();
+            return int(QDialog::Accepted);
+        });
+        QTest::keyClick(&w, Qt::Key_F3);
+        modal::setHook({});
+        QCOMPARE(caption, QStringLiteral("关于 Tarvel洗浴管理软件单机版(V3.5.0)"));
+    }
+};
+
+QTEST_MAIN(TestMainWindows)
+#include "tst_mainwindows.moc"
