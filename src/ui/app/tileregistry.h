@@ -22,3 +22,4 @@ private:
 };
 
 void registerAllTiles(TileRegistry &registry);
+void registerPremisesTiles(TileRegistry &registry);

@@ -1,0 +1,194 @@
+#include "catalogue/premises.h"
+
+namespace premises {
+namespace {
+
+const QString kRoomNo = QStringLiteral("edtR_No");
+const QString kRoomName = QStringLiteral("edtR_Name");
+const QString kCardNo = QStringLiteral("edtSP_No");
+const QString kCardRoom = QStringLiteral("cmbRoom");
+
+bool roomExists(Database &db, const QString &no) {
+    return !db.query(QStringLiteral("select R_No from K_Room where R_No=:no"), {{QStringLiteral(":no"), no}}).isEmpty();
+}
+
+bool cardExists(Database &db, const QString &no) {
+    return !db.query(QStringLiteral("select SP_No from SPXX where SP_No=:no"), {{QStringLiteral(":no"), no}}).isEmpty();
+}
+
+// Runs one statement on its own; a database error becomes the operation's failure text.
+Outcome write(Database &db, const QString &sql, const Params &params, const QString &done, const QString &failed) {
+    try {
+        db.exec(sql, params);
+    } catch (const DbError &) {
+        return Outcome::refuse(failed);
+    }
+    return Outcome::success(done);
+}
+
+Outcome declined() {
+    return Outcome::refuse(QString());
+}
+
+} // namespace
+
+RowSet loadRooms(Database &db) {
+    return db.query(QStringLiteral("select R_No,R_Name,BZ from K_Room"));
+}
+
+RowSet loadHandCards(Database &db) {
+    return db.query(QStringLiteral("select SP_No,SP_Name,R_No,BZ,SP_State from SPXX"));
+}
+
+QStringList roomNumbers(Database &db) {
+    const RowSet rows = loadRooms(db);
+    QStringList out;
+    for (int i = 0; i < rows.size(); ++i)
+        out << rows.value(i, QStringLiteral("R_No")).toString();
+    return out;
+}
+
+Outcome addRoom(Database &db, Room room, const Confirm &confirm) {
+    room.no = room.no.trimmed();
+    room.name = room.name.trimmed();
+    room.bz = room.bz.trimmed();
+    if (room.no.isEmpty())
+        return Outcome::refuse(QStringLiteral("请填写房间编号!"), kRoomNo);
+    if (room.name.isEmpty())
+        return Outcome::refuse(QStringLiteral("请填写房间名称!"), kRoomName);
+    try {
+        if (roomExists(db, room.no))
+            return Outcome::refuse(QStringLiteral("该房间号已经存在!"), kRoomNo);
+    } catch (const DbError &) {
+        return Outcome::refuse(QStringLiteral("增加房间失败!"));
+    }
+    if (!confirm(QStringLiteral("确认要增加房间吗?")))
+        return declined();
+    return write(
+        db, QStringLiteral("insert into K_Room(R_No,R_Name,BZ) values(:R_No,:R_Name,:BZ)"),
+        {{QStringLiteral(":R_No"), room.no}, {QStringLiteral(":R_Name"), room.name}, {QStringLiteral(":BZ"), room.bz}},
+        QStringLiteral("增加房间成功!"), QStringLiteral("增加房间失败!"));
+}
+
+Outcome modifyRoom(Database &db, Room room, const Confirm &confirm) {
+    room.no = room.no.trimmed();
+    room.name = room.name.trimmed();
+    room.bz = room.bz.trimmed();
+    if (room.no.isEmpty())
+        return Outcome::refuse(QStringLiteral("请选择要修改的房间编号!"));
+    if (room.name.isEmpty())
+        return Outcome::refuse(QStringLiteral("请填写房间名称!"), kRoomName);
+    try {
+        if (!roomExists(db, room.no))
+            return Outcome::refuse(QStringLiteral("该房间号不存在!"));
+    } catch (const DbError &) {
+        return Outcome::refuse(QStringLiteral("修改房间信息失败!"));
+    }
+    if (!confirm(QStringLiteral("确认要修改房间信息吗?")))
+        return declined();
+    return write(
+        db, QStringLiteral("update K_Room set R_Name=:R_Name,BZ=:BZ where R_No=:R_No"),
+        {{QStringLiteral(":R_Name"), room.name}, {QStringLiteral(":BZ"), room.bz}, {QStringLiteral(":R_No"), room.no}},
+        QStringLiteral("修改房间信息成功!"), QStringLiteral("修改房间信息失败!"));
+}
+
+Outcome deleteRoom(Database &db, bool adding, const QString &number, const Confirm &confirm) {
+    const QString no = number.trimmed();
+    if (adding)
+        return Outcome::refuse(QStringLiteral("正在增加房间，不可执行删除操作!"));
+    if (no.isEmpty())
+        return Outcome::refuse(QStringLiteral("请选择要删除的房间!"));
+    if (!confirm(QStringLiteral("确认要删除该房间吗?")))
+        return declined();
+    try {
+        if (!roomExists(db, no))
+            return Outcome::refuse(QStringLiteral("该房间号不存在!"));
+        // Any hand card keeps its room, whatever the card's state.
+        if (db.scalar(QStringLiteral("select count(*) as snum from SPXX where R_No=:no"), {{QStringLiteral(":no"), no}})
+                .toInt() > 0)
+            return Outcome::refuse(QStringLiteral("该房间有手牌，不能删除!"));
+    } catch (const DbError &) {
+        return Outcome::refuse(QStringLiteral("房间删除失败!"));
+    }
+    return write(db, QStringLiteral("delete from K_Room where R_No=:no"), {{QStringLiteral(":no"), no}},
+                 QStringLiteral("房间删除成功!"), QStringLiteral("房间删除失败!"));
+}
+
+Outcome addHandCard(Database &db, HandCard card, const Confirm &confirm) {
+    card.no = card.no.trimmed();
+    card.name = card.name.trimmed();
+    card.bz = card.bz.trimmed();
+    if (card.no.isEmpty())
+        return Outcome::refuse(QStringLiteral("请输入手牌编号!"), kCardNo);
+    if (card.room.isEmpty())
+        return Outcome::refuse(QStringLiteral("请选择一个房间!"), kCardRoom);
+    try {
+        if (cardExists(db, card.no))
+            return Outcome::refuse(QStringLiteral("该手牌号已经存在!"), kCardNo);
+    } catch (const DbError &) {
+        return Outcome::refuse(QStringLiteral("增加手牌失败!"));
+    }
+    if (!confirm(QStringLiteral("确认要增加该手牌吗?")))
+        return declined();
+    // SP_State is left to the column's default: a new card is free.
+    return write(db,
+                 QStringLiteral("insert into SPXX(R_No,SP_No,SP_Name,SP_RCSL,BZ) "
+                                "values(:R_No,:SP_No,:SP_Name,:SP_RCSL,:BZ)"),
+                 {{QStringLiteral(":R_No"), card.room},
+                  {QStringLiteral(":SP_No"), card.no},
+                  {QStringLiteral(":SP_Name"), card.name},
+                  {QStringLiteral(":SP_RCSL"), 1},
+                  {QStringLiteral(":BZ"), card.bz}},
+                 QStringLiteral("增加手牌成功!"), QStringLiteral("增加手牌失败!"));
+}
+
+Outcome modifyHandCard(Database &db, HandCard card, const Confirm &confirm) {
+    card.no = card.no.trimmed();
+    card.name = card.name.trimmed();
+    card.bz = card.bz.trimmed();
+    if (card.no.isEmpty())
+        return Outcome::refuse(QStringLiteral("请选择要修改的房间编号!"));
+    if (card.room.isEmpty())
+        return Outcome::refuse(QStringLiteral("请选择一个房间!"), kCardRoom);
+    try {
+        if (!cardExists(db, card.no))
+            return Outcome::refuse(QStringLiteral("该手牌号不存在!"));
+    } catch (const DbError &) {
+        return Outcome::refuse(QStringLiteral("修改手牌信息失败!"));
+    }
+    if (!confirm(QStringLiteral("确认要修改该手牌信息吗?")))
+        return declined();
+    // The card's state plays no part: a busy card can be changed too.
+    return write(db,
+                 QStringLiteral("update SPXX set R_No=:R_No,SP_Name=:SP_Name,SP_RCSL=:SP_RCSL,BZ=:BZ "
+                                "where SP_No=:SP_No"),
+                 {{QStringLiteral(":R_No"), card.room},
+                  {QStringLiteral(":SP_Name"), card.name},
+                  {QStringLiteral(":SP_RCSL"), 1},
+                  {QStringLiteral(":BZ"), card.bz},
+                  {QStringLiteral(":SP_No"), card.no}},
+                 QStringLiteral("修改手牌信息成功!"), QStringLiteral("修改手牌信息失败!"));
+}
+
+Outcome deleteHandCard(Database &db, bool adding, const QString &number, const Confirm &confirm) {
+    const QString no = number.trimmed();
+    if (adding)
+        return Outcome::refuse(QStringLiteral("正在增加手牌，不可执行删除操作!"));
+    if (no.isEmpty())
+        return Outcome::refuse(QStringLiteral("请选择要删除的手牌!"));
+    if (!confirm(QStringLiteral("确认要删除该手牌吗?")))
+        return declined();
+    try {
+        if (!cardExists(db, no))
+            return Outcome::refuse(QStringLiteral("该手牌号不存在!"));
+        if (db.scalar(QStringLiteral("select SP_State from SPXX where SP_No=:no"), {{QStringLiteral(":no"), no}})
+                .toInt() != 0)
+            return Outcome::refuse(QStringLiteral("该手牌目前为非空闲状态，不能删除!"));
+    } catch (const DbError &) {
+        return Outcome::refuse(QStringLiteral("手牌删除失败!"));
+    }
+    return write(db, QStringLiteral("delete from SPXX where SP_No=:no"), {{QStringLiteral(":no"), no}},
+                 QStringLiteral("手牌删除成功!"), QStringLiteral("手牌删除失败!"));
+}
+
+} // namespace premises
