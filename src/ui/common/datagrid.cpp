@@ -42,6 +42,7 @@ void DataGrid::setCurrentDataRow(int row) {
 
 void DataGrid::fitColumns() {
     resizeColumnsToContents();
-    for (int c = 0; c < m_model->columnCount(); ++c)
+    // The last column stretches to the view; widening it too would force a scroll bar.
+    for (int c = 0; c + 1 < m_model->columnCount(); ++c)
         setColumnWidth(c, std::max(columnWidth(c) + 12, 72));
 }
