@@ -22,3 +22,4 @@ private:
 };
 
 void registerAllTiles(TileRegistry &registry);
+void registerCatalogueTiles(TileRegistry &registry);

@@ -1,5 +1,5 @@
 #include "app/tileregistry.h"
 
 void registerAllTiles(TileRegistry &registry) {
-    (void)registry;
+    registerCatalogueTiles(registry);
 }
