@@ -29,6 +29,12 @@ void restoreRow(DataGrid *grid, int row) {
         grid->setCurrentDataRow(std::clamp(row, 0, n - 1));
 }
 
+// The name column takes the spare width, so the numbers on the right stay beside their titles.
+void stretchFirstColumn(DataGrid *grid) {
+    grid->horizontalHeader()->setStretchLastSection(false);
+    grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+}
+
 QString dayText(const RowSet &rows, int row, const QString &field) {
     return rows.value(row, field).toString().left(10);
 }
@@ -83,6 +89,7 @@ QWidget *TfrmXT_SPSZ::buildItemsTab() {
          {QStringLiteral("单价"), QStringLiteral("UnitPrice"), GridColumn::Money},
          {QStringLiteral("库存数量"), QStringLiteral("itemSL"), GridColumn::Number}});
     m_items->setAccessibleName(QStringLiteral("消费商品"));
+    stretchFirstColumn(m_items);
 
     auto *v = new QVBoxLayout(page);
     v->addLayout(bar);
@@ -133,6 +140,7 @@ QWidget *TfrmXT_SPSZ::buildGiftsTab() {
          {QStringLiteral("结束日期"), QStringLiteral("jsrq"), GridColumn::Text, false,
           [](const RowSet &r, int row) { return dayText(r, row, QStringLiteral("jsrq")); }}});
     m_gifts->setAccessibleName(QStringLiteral("兑换礼品"));
+    stretchFirstColumn(m_gifts);
 
     auto *v = new QVBoxLayout(page);
     v->addLayout(bar);
