@@ -23,3 +23,4 @@ private:
 
 void registerAllTiles(TileRegistry &registry);
 void registerPremisesTiles(TileRegistry &registry);
+void registerCatalogueTiles(TileRegistry &registry);

@@ -2,4 +2,5 @@
 
 void registerAllTiles(TileRegistry &registry) {
     registerPremisesTiles(registry);
+    registerCatalogueTiles(registry);
 }
