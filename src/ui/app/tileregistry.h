@@ -22,3 +22,5 @@ private:
 };
 
 void registerAllTiles(TileRegistry &registry);
+void registerReportTiles(TileRegistry &registry);
+void registerAttendantTiles(TileRegistry &registry);

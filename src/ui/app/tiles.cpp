@@ -1,5 +1,6 @@
 #include "app/tileregistry.h"
 
 void registerAllTiles(TileRegistry &registry) {
-    (void)registry;
+    registerReportTiles(registry);
+    registerAttendantTiles(registry);
 }
