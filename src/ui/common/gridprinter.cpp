@@ -49,14 +49,15 @@ void render(QPrinter &printer, const DataGrid &grid, const QStringList &titleLin
     QFont boldBody = bodyFont;
     boldBody.setBold(true);
 
-    // Column widths follow the grid's, shrunk to the page when wider.
+    // Column widths follow the grid's (screen pixels at 96 dpi), shrunk to the page when wider.
+    const double toDevice = printer.resolution() / 96.0;
     double gridWidth = 0;
     for (int c : cols)
-        gridWidth += std::max(grid.columnWidth(c), 40);
-    const double scale = gridWidth > 0 ? page.width() / std::max(gridWidth, page.width() * 0.6) : 1.0;
+        gridWidth += std::max(grid.columnWidth(c), 40) * toDevice;
+    const double scale = gridWidth > page.width() ? page.width() / gridWidth : 1.0;
     QVector<double> widths;
     for (int c : cols)
-        widths << std::max(grid.columnWidth(c), 40) * scale;
+        widths << std::max(grid.columnWidth(c), 40) * toDevice * scale;
 
     p.setFont(bodyFont);
     const double rowH = QFontMetricsF(bodyFont, &printer).height() * 1.6;
