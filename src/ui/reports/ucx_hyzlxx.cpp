@@ -56,7 +56,8 @@ void Tfrmcx_hyzlxx::prepareFirstShow() {
     const int screenWidth = screen ? screen->geometry().width() : area.right() + 1;
     const QRect target(area.left() + 11, area.top() + 9, screenWidth - area.left() - 22, area.height() - 19);
     setMaximumSize(target.size());
-    setGeometry(target);
+    resize(target.size());
+    move(target.topLeft()); // the window with its frame, as the other windows are placed
 }
 
 void Tfrmcx_hyzlxx::runQuery() {

@@ -209,8 +209,8 @@ private slots:
         Tfrmcx_hyzlxx w(*app.ctx);
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("会员信息查询"));
-        QCOMPARE(w.geometry().topLeft(), QPoint(11, 69));
-        QCOMPARE(w.geometry().height(), 581);
+        QCOMPARE(w.pos(), QPoint(11, 69));
+        QCOMPARE(w.height(), 581);
         auto *g = w.grid();
         // Inner joins: the card without a member is not listed.
         QCOMPARE(shownColumn(g, 0), (QStringList{"A001", "A002"}));
