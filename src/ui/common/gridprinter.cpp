@@ -34,7 +34,7 @@ QFont pageFont(double pixelSize, bool bold) {
     return f;
 }
 
-void render(QPrinter &printer, const DataGrid &grid, const QStringList &titleLines) {
+void render(QPrinter &printer, const DataGrid &grid, const QStringList &titleLines, int footerPixels) {
     const GridModel &model = *grid.gridModel();
     const QVector<int> cols = visibleColumns(grid);
     QPainter p(&printer);
@@ -44,7 +44,7 @@ void render(QPrinter &printer, const DataGrid &grid, const QStringList &titleLin
                             .paintRectPixels(printer.resolution())
                             .translated(-printer.pageLayout().paintRectPixels(printer.resolution()).topLeft());
     const QFont headerFont = pageFont(13, true);
-    const QFont footerFont = pageFont(11, false);
+    const QFont footerFont = pageFont(footerPixels, false);
     const QFont bodyFont = pageFont(12, false);
     QFont boldBody = bodyFont;
     boldBody.setBold(true);
@@ -108,21 +108,21 @@ void render(QPrinter &printer, const DataGrid &grid, const QStringList &titleLin
     }
 }
 
-bool renderPdf(const QString &path, const DataGrid &grid, const QStringList &titleLines) {
+bool renderPdf(const QString &path, const DataGrid &grid, const QStringList &titleLines, int footerPixels) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
-    render(printer, grid, titleLines);
+    render(printer, grid, titleLines, footerPixels);
     return true;
 }
 
-void preview(QWidget *parent, const DataGrid &grid, const QStringList &titleLines) {
+void preview(QWidget *parent, const DataGrid &grid, const QStringList &titleLines, int footerPixels) {
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog dlg(&printer, parent);
     dlg.setObjectName(QStringLiteral("PrintPreview"));
     dlg.setWindowTitle(QStringLiteral("打印预览"));
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
-                     [&grid, titleLines](QPrinter *pr) { render(*pr, grid, titleLines); });
+                     [&grid, titleLines, footerPixels](QPrinter *pr) { render(*pr, grid, titleLines, footerPixels); });
     modal::exec(dlg);
 }
 

@@ -16,13 +16,14 @@ namespace gridprint {
 // 宋体 when installed, otherwise the Chinese font shipped with the program's platform.
 QFont pageFont(double pixelSize, bool bold);
 
-void render(QPrinter &printer, const DataGrid &grid, const QStringList &titleLines);
+// The page footer (page numbers) is footerPixels high: 11 in the list frame, 13 in the query windows.
+void render(QPrinter &printer, const DataGrid &grid, const QStringList &titleLines, int footerPixels = 11);
 
 // Renders to a PDF file; what the preview shows, for checking without a dialog.
-bool renderPdf(const QString &path, const DataGrid &grid, const QStringList &titleLines);
+bool renderPdf(const QString &path, const DataGrid &grid, const QStringList &titleLines, int footerPixels = 11);
 
 // Opens the print preview (run through modal::exec), from which the user prints.
-void preview(QWidget *parent, const DataGrid &grid, const QStringList &titleLines);
+void preview(QWidget *parent, const DataGrid &grid, const QStringList &titleLines, int footerPixels = 11);
 
 } // namespace gridprint
 

@@ -82,7 +82,7 @@ void QueryWindow::exportData() {
 }
 
 void QueryWindow::print() {
-    gridprint::preview(this, *m_grid, m_titles);
+    gridprint::preview(this, *m_grid, m_titles, 13);
 }
 
 void QueryWindow::showEvent(QShowEvent *e) {
