@@ -24,3 +24,5 @@ private:
 void registerAllTiles(TileRegistry &registry);
 void registerPremisesTiles(TileRegistry &registry);
 void registerCatalogueTiles(TileRegistry &registry);
+void registerReportTiles(TileRegistry &registry);
+void registerAttendantTiles(TileRegistry &registry);

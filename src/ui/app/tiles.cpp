@@ -3,4 +3,6 @@
 void registerAllTiles(TileRegistry &registry) {
     registerPremisesTiles(registry);
     registerCatalogueTiles(registry);
+    registerReportTiles(registry);
+    registerAttendantTiles(registry);
 }

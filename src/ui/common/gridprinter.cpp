@@ -1,0 +1,159 @@
+#include "common/gridprinter.h"
+
+#include "app/util.h"
+#include "common/datagrid.h"
+#include "common/modal.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+#include <cmath>
+
+namespace {
+QVector<int> visibleColumns(const DataGrid &grid) {
+    QVector<int> cols;
+    for (int c = 0; c < grid.gridModel()->columnCount(); ++c)
+        if (!grid.isColumnHidden(c))
+            cols << c;
+    return cols;
+}
+} // namespace
+
+namespace gridprint {
+
+QFont pageFont(double pixelSize, bool bold) {
+    const QString song = QStringLiteral("宋体");
+    QFont f(QFontDatabase::families().contains(song) ? song : QStringLiteral("WenQuanYi Micro Hei"));
+    // Screen pixels at 96 dpi, as points so that the printer's resolution does not matter.
+    f.setPointSizeF(pixelSize * 72.0 / 96.0);
+    f.setBold(bold);
+    return f;
+}
+
+void render(QPrinter &printer, const DataGrid &grid, const QStringList &titleLines, int footerPixels) {
+    const GridModel &model = *grid.gridModel();
+    const QVector<int> cols = visibleColumns(grid);
+    QPainter p(&printer);
+    if (!p.isActive())
+        return;
+    const QRectF page = printer.pageLayout()
+                            .paintRectPixels(printer.resolution())
+                            .translated(-printer.pageLayout().paintRectPixels(printer.resolution()).topLeft());
+    const QFont headerFont = pageFont(13, true);
+    const QFont footerFont = pageFont(footerPixels, false);
+    const QFont bodyFont = pageFont(12, false);
+    QFont boldBody = bodyFont;
+    boldBody.setBold(true);
+
+    // Column widths follow the grid's (screen pixels at 96 dpi), shrunk to the page when wider.
+    const double toDevice = printer.resolution() / 96.0;
+    double gridWidth = 0;
+    for (int c : cols)
+        gridWidth += std::max(grid.columnWidth(c), 40) * toDevice;
+    const double scale = gridWidth > page.width() ? page.width() / gridWidth : 1.0;
+    QVector<double> widths;
+    for (int c : cols)
+        widths << std::max(grid.columnWidth(c), 40) * toDevice * scale;
+
+    p.setFont(bodyFont);
+    const double rowH = QFontMetricsF(bodyFont, &printer).height() * 1.6;
+    const double headerH = QFontMetricsF(headerFont, &printer).height() * 1.3;
+    const double footerH = QFontMetricsF(footerFont, &printer).height() * 2.0;
+    const int totalRows = model.rowCount();
+    const double tableTop = headerH * titleLines.size() + rowH * 0.5;
+    const int perPage = std::max(1, static_cast<int>((page.height() - tableTop - footerH - rowH) / rowH));
+    const int pages = std::max(1, (totalRows + perPage - 1) / perPage);
+
+    auto drawRow = [&](double y, int modelRow) {
+        double x = 0;
+        for (int i = 0; i < cols.size(); ++i) {
+            const QRectF cell(x, y, widths[i], rowH);
+            p.drawRect(cell);
+            QString text;
+            int align = Qt::AlignLeft | Qt::AlignVCenter;
+            if (modelRow < 0) {
+                text = model.headerData(cols[i], Qt::Horizontal, Qt::DisplayRole).toString();
+                align = Qt::AlignCenter;
+            } else {
+                text = model.displayText(modelRow, cols[i]);
+                align = model.data(model.index(modelRow, cols[i]), Qt::TextAlignmentRole).toInt();
+            }
+            p.drawText(cell.adjusted(rowH * 0.15, 0, -rowH * 0.15, 0), align, text);
+            x += widths[i];
+        }
+    };
+
+    for (int pg = 0; pg < pages; ++pg) {
+        if (pg > 0)
+            printer.newPage();
+        p.setFont(headerFont);
+        for (int i = 0; i < titleLines.size(); ++i)
+            p.drawText(QRectF(0, headerH * i, page.width(), headerH), Qt::AlignCenter, titleLines[i]);
+        p.setFont(boldBody);
+        double y = tableTop;
+        drawRow(y, -1);
+        y += rowH;
+        for (int r = pg * perPage; r < std::min(totalRows, (pg + 1) * perPage); ++r) {
+            p.setFont(r == model.dataRowCount() ? boldBody : bodyFont);
+            drawRow(y, r);
+            y += rowH;
+        }
+        p.setFont(footerFont);
+        p.drawText(QRectF(0, page.height() - footerH, page.width(), footerH), Qt::AlignCenter,
+                   QStringLiteral("第 %1 页 共 %2 页").arg(pg + 1).arg(pages));
+    }
+}
+
+bool renderPdf(const QString &path, const DataGrid &grid, const QStringList &titleLines, int footerPixels) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    render(printer, grid, titleLines, footerPixels);
+    return true;
+}
+
+void preview(QWidget *parent, const DataGrid &grid, const QStringList &titleLines, int footerPixels) {
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog dlg(&printer, parent);
+    dlg.setObjectName(QStringLiteral("PrintPreview"));
+    dlg.setWindowTitle(QStringLiteral("打印预览"));
+    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
+                     [&grid, titleLines, footerPixels](QPrinter *pr) { render(*pr, grid, titleLines, footerPixels); });
+    modal::exec(dlg);
+}
+
+} // namespace gridprint
+
+namespace gridexport {
+
+QStringList titles(const DataGrid &grid) {
+    QStringList out;
+    for (int c : visibleColumns(grid))
+        out << grid.gridModel()->columns()[c].title;
+    return out;
+}
+
+QVector<QVector<QVariant>> rows(const DataGrid &grid) {
+    const GridModel &model = *grid.gridModel();
+    const QVector<int> cols = visibleColumns(grid);
+    QVector<QVector<QVariant>> out;
+    for (int r = 0; r < model.dataRowCount(); ++r) {
+        QVector<QVariant> row;
+        for (int c : cols) {
+            const GridColumn &col = model.columns()[c];
+            const QVariant v = model.field(r, col.field);
+            if (col.kind != GridColumn::Text && !col.display && v.isValid() && !v.isNull())
+                row << QVariant(col.kind == GridColumn::Money ? roundCents(v.toDouble()) : v.toDouble());
+            else
+                row << QVariant(model.displayText(r, c));
+        }
+        out << row;
+    }
+    return out;
+}
+
+} // namespace gridexport

@@ -1,0 +1,66 @@
+#include "reports/ucx_hyzlxx.h"
+
+#include "app/appcontext.h"
+#include "common/datagrid.h"
+#include "common/forms.h"
+#include "reports/cardqueries.h"
+
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+
+Tfrmcx_hyzlxx::Tfrmcx_hyzlxx(AppContext &ctx, QWidget *parent)
+    : QueryWindow(ctx, QStringLiteral("会员信息查询"),
+                  {QStringLiteral("会 员 资 料 查 询"), QString(14, QLatin1Char(' '))},
+                  QStringLiteral("hyzlcx_data.xls"), parent) {
+    setObjectName(QStringLiteral("Tfrmcx_hyzlxx"));
+    m_card = forms::lineEdit(QStringLiteral("fedtKH"), this);
+    m_name = forms::lineEdit(QStringLiteral("fedtXM"), this);
+    m_hobby = forms::lineEdit(QStringLiteral("fedtAH"), this);
+    m_address = forms::lineEdit(QStringLiteral("fedtDZ"), this);
+    QGridLayout *g = filterLayout();
+    forms::addRow(g, 0, 0, QStringLiteral("会员卡号:"), m_card);
+    forms::addRow(g, 0, 1, QStringLiteral("会员姓名:"), m_name);
+    forms::addRow(g, 1, 0, QStringLiteral("爱    好:"), m_hobby);
+    forms::addRow(g, 1, 1, QStringLiteral("地    址:"), m_address);
+    cardEditRunsQuery(m_card);
+    for (QLineEdit *e : {m_name, m_hobby, m_address})
+        runsQueryOnEnter(e);
+
+    grid()->gridModel()->setColumns({
+        {QStringLiteral("会员卡号"), QStringLiteral("CardID")},
+        {QStringLiteral("会员姓名"), QStringLiteral("CustomerName")},
+        {QStringLiteral("证件号码"), QStringLiteral("CustomerID")},
+        {QStringLiteral("出生日期"), QStringLiteral("BirthDay")},
+        {QStringLiteral("性别"), QStringLiteral("Sex")},
+        {QStringLiteral("联系电话"), QStringLiteral("Telephone")},
+        {QStringLiteral("手机"), QStringLiteral("Mobile")},
+        {QStringLiteral("传真"), QStringLiteral("Fax")},
+        {QStringLiteral("电子邮件"), QStringLiteral("E_Mail")},
+        {QStringLiteral("工作单位"), QStringLiteral("Company")},
+        {QStringLiteral("职务"), QStringLiteral("Business")},
+        {QStringLiteral("地址"), QStringLiteral("Addr")},
+        {QStringLiteral("爱好"), QStringLiteral("KHAH")},
+        {QStringLiteral("邮编"), QStringLiteral("PostalCode")},
+        {QStringLiteral("备注"), QStringLiteral("BZ")},
+    });
+}
+
+void Tfrmcx_hyzlxx::prepareFirstShow() {
+    // Fills the main window's working area and cannot be maximised beyond it.
+    const QRect area = m_ctx.clientArea;
+    if (!area.isValid())
+        return;
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->geometry().width() : area.right() + 1;
+    const QRect target(area.left() + 11, area.top() + 9, screenWidth - area.left() - 22, area.height() - 19);
+    setMaximumSize(target.size());
+    resize(target.size());
+    move(target.topLeft()); // the window with its frame, as the other windows are placed
+}
+
+void Tfrmcx_hyzlxx::runQuery() {
+    grid()->gridModel()->setRows(
+        cardqueries::members(m_ctx.database(), {m_card->text(), m_name->text(), m_hobby->text(), m_address->text()}));
+}
