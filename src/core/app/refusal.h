@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/database.h"
 #include "app/prompts.h"
 
 #include <QString>
@@ -17,5 +18,11 @@ struct Outcome {
     static Outcome refuse(QString msg, QString focusOn = {}, Prompts::Icon icon = Prompts::Icon::Information) {
         return {false, std::move(msg), icon, std::move(focusOn), {}};
     }
+    // The operator answered No: nothing to show.
+    static Outcome declined() { return refuse(QString()); }
     explicit operator bool() const { return ok; }
 };
+
+class Database;
+// Runs one statement; success carries done, a database error becomes the refusal failed.
+Outcome execOutcome(Database &db, const QString &sql, const Params &params, const QString &done, const QString &failed);

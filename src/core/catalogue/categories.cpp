@@ -10,15 +10,6 @@ bool exists(Database &db, const QString &code) {
                 .isEmpty();
 }
 
-Outcome write(Database &db, const QString &sql, const Params &params, const QString &done, const QString &failed) {
-    try {
-        db.exec(sql, params);
-    } catch (const DbError &) {
-        return Outcome::refuse(failed);
-    }
-    return Outcome::success(done);
-}
-
 } // namespace
 
 RowSet load(Database &db) {
@@ -36,12 +27,12 @@ Outcome add(Database &db, Category category, const Confirm &confirm) {
         return Outcome::refuse(QStringLiteral("增加分类失败!"));
     }
     if (!confirm(QStringLiteral("确认要增加分类吗?")))
-        return Outcome::refuse(QString());
-    return write(db, QStringLiteral("insert into ItemFL(FLH,FLM,FLLB) values(:FLH,:FLM,:FLLB)"),
-                 {{QStringLiteral(":FLH"), code},
-                  {QStringLiteral(":FLM"), category.name.trimmed()},
-                  {QStringLiteral(":FLLB"), category.service ? 1 : 0}},
-                 QStringLiteral("增加分类成功!"), QStringLiteral("增加分类失败!"));
+        return Outcome::declined();
+    return execOutcome(db, QStringLiteral("insert into ItemFL(FLH,FLM,FLLB) values(:FLH,:FLM,:FLLB)"),
+                       {{QStringLiteral(":FLH"), code},
+                        {QStringLiteral(":FLM"), category.name.trimmed()},
+                        {QStringLiteral(":FLLB"), category.service ? 1 : 0}},
+                       QStringLiteral("增加分类成功!"), QStringLiteral("增加分类失败!"));
 }
 
 Outcome modify(Database &db, Category category, const Confirm &confirm) {
@@ -55,12 +46,12 @@ Outcome modify(Database &db, Category category, const Confirm &confirm) {
         return Outcome::refuse(QStringLiteral("修改分类信息失败!"));
     }
     if (!confirm(QStringLiteral("确认要修改该分类名吗?")))
-        return Outcome::refuse(QString());
-    return write(db, QStringLiteral("update ItemFL set FLM=:FLM,FLLB=:FLLB where FLH=:FLH"),
-                 {{QStringLiteral(":FLM"), category.name.trimmed()},
-                  {QStringLiteral(":FLLB"), category.service ? 1 : 0},
-                  {QStringLiteral(":FLH"), code}},
-                 QStringLiteral("修改分类信息成功!"), QStringLiteral("修改分类信息失败!"));
+        return Outcome::declined();
+    return execOutcome(db, QStringLiteral("update ItemFL set FLM=:FLM,FLLB=:FLLB where FLH=:FLH"),
+                       {{QStringLiteral(":FLM"), category.name.trimmed()},
+                        {QStringLiteral(":FLLB"), category.service ? 1 : 0},
+                        {QStringLiteral(":FLH"), code}},
+                       QStringLiteral("修改分类信息成功!"), QStringLiteral("修改分类信息失败!"));
 }
 
 Outcome remove(Database &db, bool adding, const QString &rawCode, const Confirm &confirm) {
@@ -70,7 +61,7 @@ Outcome remove(Database &db, bool adding, const QString &rawCode, const Confirm 
     if (code.isEmpty())
         return Outcome::refuse(QStringLiteral("请选择要删除的分类!"));
     if (!confirm(QStringLiteral("确认要删除该分类吗?")))
-        return Outcome::refuse(QString());
+        return Outcome::declined();
     try {
         if (!exists(db, code))
             return Outcome::refuse(QStringLiteral("该分类号不存在!"));
@@ -81,8 +72,8 @@ Outcome remove(Database &db, bool adding, const QString &rawCode, const Confirm 
     } catch (const DbError &) {
         return Outcome::refuse(QStringLiteral("分类删除失败!"));
     }
-    return write(db, QStringLiteral("delete from ItemFL where FLH=:FLH"), {{QStringLiteral(":FLH"), code}},
-                 QStringLiteral("分类删除成功!"), QStringLiteral("分类删除失败!"));
+    return execOutcome(db, QStringLiteral("delete from ItemFL where FLH=:FLH"), {{QStringLiteral(":FLH"), code}},
+                       QStringLiteral("分类删除成功!"), QStringLiteral("分类删除失败!"));
 }
 
 } // namespace categories

@@ -17,19 +17,6 @@ bool cardExists(Database &db, const QString &no) {
 }
 
 // Runs one statement on its own; a database error becomes the operation's failure text.
-Outcome write(Database &db, const QString &sql, const Params &params, const QString &done, const QString &failed) {
-    try {
-        db.exec(sql, params);
-    } catch (const DbError &) {
-        return Outcome::refuse(failed);
-    }
-    return Outcome::success(done);
-}
-
-Outcome declined() {
-    return Outcome::refuse(QString());
-}
-
 } // namespace
 
 RowSet loadRooms(Database &db) {
@@ -63,8 +50,8 @@ Outcome addRoom(Database &db, Room room, const Confirm &confirm) {
         return Outcome::refuse(QStringLiteral("增加房间失败!"));
     }
     if (!confirm(QStringLiteral("确认要增加房间吗?")))
-        return declined();
-    return write(
+        return Outcome::declined();
+    return execOutcome(
         db, QStringLiteral("insert into K_Room(R_No,R_Name,BZ) values(:R_No,:R_Name,:BZ)"),
         {{QStringLiteral(":R_No"), room.no}, {QStringLiteral(":R_Name"), room.name}, {QStringLiteral(":BZ"), room.bz}},
         QStringLiteral("增加房间成功!"), QStringLiteral("增加房间失败!"));
@@ -85,8 +72,8 @@ Outcome modifyRoom(Database &db, Room room, const Confirm &confirm) {
         return Outcome::refuse(QStringLiteral("修改房间信息失败!"));
     }
     if (!confirm(QStringLiteral("确认要修改房间信息吗?")))
-        return declined();
-    return write(
+        return Outcome::declined();
+    return execOutcome(
         db, QStringLiteral("update K_Room set R_Name=:R_Name,BZ=:BZ where R_No=:R_No"),
         {{QStringLiteral(":R_Name"), room.name}, {QStringLiteral(":BZ"), room.bz}, {QStringLiteral(":R_No"), room.no}},
         QStringLiteral("修改房间信息成功!"), QStringLiteral("修改房间信息失败!"));
@@ -99,7 +86,7 @@ Outcome deleteRoom(Database &db, bool adding, const QString &number, const Confi
     if (no.isEmpty())
         return Outcome::refuse(QStringLiteral("请选择要删除的房间!"));
     if (!confirm(QStringLiteral("确认要删除该房间吗?")))
-        return declined();
+        return Outcome::declined();
     try {
         if (!roomExists(db, no))
             return Outcome::refuse(QStringLiteral("该房间号不存在!"));
@@ -110,8 +97,8 @@ Outcome deleteRoom(Database &db, bool adding, const QString &number, const Confi
     } catch (const DbError &) {
         return Outcome::refuse(QStringLiteral("房间删除失败!"));
     }
-    return write(db, QStringLiteral("delete from K_Room where R_No=:no"), {{QStringLiteral(":no"), no}},
-                 QStringLiteral("房间删除成功!"), QStringLiteral("房间删除失败!"));
+    return execOutcome(db, QStringLiteral("delete from K_Room where R_No=:no"), {{QStringLiteral(":no"), no}},
+                       QStringLiteral("房间删除成功!"), QStringLiteral("房间删除失败!"));
 }
 
 Outcome addHandCard(Database &db, HandCard card, const Confirm &confirm) {
@@ -129,17 +116,17 @@ Outcome addHandCard(Database &db, HandCard card, const Confirm &confirm) {
         return Outcome::refuse(QStringLiteral("增加手牌失败!"));
     }
     if (!confirm(QStringLiteral("确认要增加该手牌吗?")))
-        return declined();
+        return Outcome::declined();
     // SP_State is left to the column's default: a new card is free.
-    return write(db,
-                 QStringLiteral("insert into SPXX(R_No,SP_No,SP_Name,SP_RCSL,BZ) "
-                                "values(:R_No,:SP_No,:SP_Name,:SP_RCSL,:BZ)"),
-                 {{QStringLiteral(":R_No"), card.room},
-                  {QStringLiteral(":SP_No"), card.no},
-                  {QStringLiteral(":SP_Name"), card.name},
-                  {QStringLiteral(":SP_RCSL"), 1},
-                  {QStringLiteral(":BZ"), card.bz}},
-                 QStringLiteral("增加手牌成功!"), QStringLiteral("增加手牌失败!"));
+    return execOutcome(db,
+                       QStringLiteral("insert into SPXX(R_No,SP_No,SP_Name,SP_RCSL,BZ) "
+                                      "values(:R_No,:SP_No,:SP_Name,:SP_RCSL,:BZ)"),
+                       {{QStringLiteral(":R_No"), card.room},
+                        {QStringLiteral(":SP_No"), card.no},
+                        {QStringLiteral(":SP_Name"), card.name},
+                        {QStringLiteral(":SP_RCSL"), 1},
+                        {QStringLiteral(":BZ"), card.bz}},
+                       QStringLiteral("增加手牌成功!"), QStringLiteral("增加手牌失败!"));
 }
 
 Outcome modifyHandCard(Database &db, HandCard card, const Confirm &confirm) {
@@ -157,17 +144,17 @@ Outcome modifyHandCard(Database &db, HandCard card, const Confirm &confirm) {
         return Outcome::refuse(QStringLiteral("修改手牌信息失败!"));
     }
     if (!confirm(QStringLiteral("确认要修改该手牌信息吗?")))
-        return declined();
+        return Outcome::declined();
     // The card's state plays no part: a busy card can be changed too.
-    return write(db,
-                 QStringLiteral("update SPXX set R_No=:R_No,SP_Name=:SP_Name,SP_RCSL=:SP_RCSL,BZ=:BZ "
-                                "where SP_No=:SP_No"),
-                 {{QStringLiteral(":R_No"), card.room},
-                  {QStringLiteral(":SP_Name"), card.name},
-                  {QStringLiteral(":SP_RCSL"), 1},
-                  {QStringLiteral(":BZ"), card.bz},
-                  {QStringLiteral(":SP_No"), card.no}},
-                 QStringLiteral("修改手牌信息成功!"), QStringLiteral("修改手牌信息失败!"));
+    return execOutcome(db,
+                       QStringLiteral("update SPXX set R_No=:R_No,SP_Name=:SP_Name,SP_RCSL=:SP_RCSL,BZ=:BZ "
+                                      "where SP_No=:SP_No"),
+                       {{QStringLiteral(":R_No"), card.room},
+                        {QStringLiteral(":SP_Name"), card.name},
+                        {QStringLiteral(":SP_RCSL"), 1},
+                        {QStringLiteral(":BZ"), card.bz},
+                        {QStringLiteral(":SP_No"), card.no}},
+                       QStringLiteral("修改手牌信息成功!"), QStringLiteral("修改手牌信息失败!"));
 }
 
 Outcome deleteHandCard(Database &db, bool adding, const QString &number, const Confirm &confirm) {
@@ -177,7 +164,7 @@ Outcome deleteHandCard(Database &db, bool adding, const QString &number, const C
     if (no.isEmpty())
         return Outcome::refuse(QStringLiteral("请选择要删除的手牌!"));
     if (!confirm(QStringLiteral("确认要删除该手牌吗?")))
-        return declined();
+        return Outcome::declined();
     try {
         if (!cardExists(db, no))
             return Outcome::refuse(QStringLiteral("该手牌号不存在!"));
@@ -187,8 +174,8 @@ Outcome deleteHandCard(Database &db, bool adding, const QString &number, const C
     } catch (const DbError &) {
         return Outcome::refuse(QStringLiteral("手牌删除失败!"));
     }
-    return write(db, QStringLiteral("delete from SPXX where SP_No=:no"), {{QStringLiteral(":no"), no}},
-                 QStringLiteral("手牌删除成功!"), QStringLiteral("手牌删除失败!"));
+    return execOutcome(db, QStringLiteral("delete from SPXX where SP_No=:no"), {{QStringLiteral(":no"), no}},
+                       QStringLiteral("手牌删除成功!"), QStringLiteral("手牌删除失败!"));
 }
 
 } // namespace premises

@@ -28,10 +28,7 @@ CheckUserBase::CheckUserBase(AppContext &ctx, QWidget *parent) : QDialog(parent)
     });
     // Enter in the password box moves to the OK button.
     connect(m_pwd, &QLineEdit::returnPressed, okBtn, [okBtn] { okBtn->setFocus(); });
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(okBtn);
-    buttons->addWidget(cancel);
+    auto *buttons = forms::buttonRow({okBtn, cancel});
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(24, 20, 24, 16);
     v->addLayout(grid);

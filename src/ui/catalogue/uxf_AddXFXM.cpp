@@ -82,10 +82,7 @@ Tfrmxf_AddXFXM::Tfrmxf_AddXFXM(AppContext &ctx, const QString &mode, qint64 key,
     auto *cancel = forms::button(QStringLiteral("取消(&E)"), QStringLiteral("btnCancel"), this);
     connect(okBtn, &QPushButton::clicked, this, &Tfrmxf_AddXFXM::save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(okBtn);
-    buttons->addWidget(cancel);
+    auto *buttons = forms::buttonRow({okBtn, cancel});
 
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(20, 16, 20, 14);

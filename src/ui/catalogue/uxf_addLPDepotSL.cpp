@@ -39,10 +39,7 @@ Tfrmxf_addLPDepotSL::Tfrmxf_addLPDepotSL(AppContext &ctx, QWidget *parent) : QDi
 
     m_ok = forms::button(QStringLiteral("确定(&S)"), QStringLiteral("btnOk"), this);
     auto *cancel = forms::button(QStringLiteral("退出(&E)"), QStringLiteral("btnCancel"), this);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(cancel);
+    auto *buttons = forms::buttonRow({m_ok, cancel});
 
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(16, 14, 16, 12);

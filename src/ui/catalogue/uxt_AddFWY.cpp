@@ -48,10 +48,7 @@ Tfrmxt_AddFWY::Tfrmxt_AddFWY(AppContext &ctx, const QString &mode, const QString
     auto *cancel = forms::button(QStringLiteral("取消(&E)"), QStringLiteral("btnCancel"), this);
     connect(ok, &QPushButton::clicked, this, &Tfrmxt_AddFWY::save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    auto *buttons = forms::buttonRow({ok, cancel});
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(24, 18, 24, 14);
     v->addLayout(grid);

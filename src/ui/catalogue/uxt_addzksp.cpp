@@ -57,10 +57,7 @@ Tfrmxt_addzksp::Tfrmxt_addzksp(AppContext &ctx, const QString &mode, qint64 key,
     auto *cancel = forms::button(QStringLiteral("取消(&E)"), QStringLiteral("fbtnExit"), this);
     connect(okBtn, &QPushButton::clicked, this, &Tfrmxt_addzksp::save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(okBtn);
-    buttons->addWidget(cancel);
+    auto *buttons = forms::buttonRow({okBtn, cancel});
 
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(20, 16, 20, 14);

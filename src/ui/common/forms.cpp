@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,6 +55,14 @@ QCheckBox *checkBox(const QString &caption, const QString &objectName, QWidget *
     c->setObjectName(objectName);
     c->setAccessibleName(plainCaption(caption));
     return c;
+}
+
+QHBoxLayout *buttonRow(std::initializer_list<QWidget *> buttons) {
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    for (QWidget *b : buttons)
+        row->addWidget(b);
+    return row;
 }
 
 void addRow(QGridLayout *grid, int row, int column, const QString &caption, QWidget *control) {

@@ -2,11 +2,14 @@
 
 #include <QString>
 
+#include <initializer_list>
+
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -31,6 +34,9 @@ void addRow(QGridLayout *grid, int row, int column, const QString &caption, QWid
 
 // Caption without "&" accelerators, for accessible names.
 QString plainCaption(const QString &caption);
+
+// A right-aligned row of buttons, as dialogs end.
+QHBoxLayout *buttonRow(std::initializer_list<QWidget *> buttons);
 
 // Makes Enter in each of the given widgets move the focus to the next widget in the list.
 void enterMovesFocus(QWidget *owner);

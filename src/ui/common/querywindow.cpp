@@ -44,11 +44,7 @@ QueryWindow::QueryWindow(AppContext &ctx, const QString &caption, const QStringL
     filterRow->addWidget(query, 0, Qt::AlignBottom);
 
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(exp);
-    buttons->addWidget(prn);
-    buttons->addWidget(quit);
+    auto *buttons = forms::buttonRow({exp, prn, quit});
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(8, 8, 8, 8);
     v->addWidget(m_filters);
