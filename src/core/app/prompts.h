@@ -35,6 +35,6 @@ public:
     void info(const QString &text) { message(QStringLiteral("提示"), Icon::Information, text); }
     void error(const QString &text) { message(QStringLiteral("提示"), Icon::Error, text); }
     bool ask(const QString &text, Button def = Button::Yes) {
-        return question(QStringLiteral("提示"), Icon::Question, text, def);
+        return question(QStringLiteral("提示"), Icon::Information, text, def);
     }
 };

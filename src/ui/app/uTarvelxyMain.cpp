@@ -208,7 +208,8 @@ void TfrmTarvelxyMain::showHelp() {
     QFile::remove(target);
     QFile::copy(QStringLiteral(":/help/TarvelXYGLDJMX.html"), target);
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
-    m_ctx.prompts->openWithSystem(target);
+    if (!m_ctx.prompts->openWithSystem(target))
+        m_ctx.prompts->info(QStringLiteral("帮助文件: ") + QDir::toNativeSeparators(target));
 }
 
 void TfrmTarvelxyMain::showAbout() {

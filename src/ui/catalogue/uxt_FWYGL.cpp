@@ -83,7 +83,7 @@ void Tfrmxt_FWYGL::deleteClicked() {
         return;
     const QString number = grid()->gridModel()->field(row, QStringLiteral("fwbh")).toString();
     const QString name = grid()->gridModel()->field(row, QStringLiteral("fwy")).toString();
-    if (!m_ctx.prompts->question(QStringLiteral("系统提示"), Prompts::Icon::Question,
+    if (!m_ctx.prompts->question(QStringLiteral("系统提示"), Prompts::Icon::Information,
                                  QStringLiteral("是否删除服务员<%1>?").arg(name), Prompts::Button::No))
         return;
     const Outcome o = attendants::remove(m_ctx, number, name);

@@ -1,5 +1,6 @@
 #include "common/forms.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -20,8 +21,27 @@ QString plainCaption(const QString &caption) {
     return s;
 }
 
+namespace {
+// Enter on a focused button presses it, as Enter on a focused edit moves on.
+class EnterClicks : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *obj, QEvent *ev) override {
+        if (ev->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(ev)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        static_cast<QPushButton *>(obj)->click();
+        return true;
+    }
+};
+} // namespace
+
 QPushButton *button(const QString &caption, const QString &objectName, QWidget *parent) {
     auto *b = new QPushButton(caption, parent);
+    static EnterClicks *const enterClicks = new EnterClicks(qApp);
+    b->installEventFilter(enterClicks);
     b->setObjectName(objectName);
     b->setAccessibleName(plainCaption(caption));
     b->setAutoDefault(false);

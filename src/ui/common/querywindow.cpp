@@ -74,7 +74,9 @@ void QueryWindow::exportData() {
         m_ctx.prompts->error(error);
         return;
     }
-    m_ctx.prompts->openWithSystem(path);
+    // Without a program for workbooks the file is still there: say where.
+    if (!m_ctx.prompts->openWithSystem(path))
+        m_ctx.prompts->info(QStringLiteral("数据已导出到文件:\n") + QDir::toNativeSeparators(path));
 }
 
 void QueryWindow::print() {
