@@ -18,6 +18,7 @@ const QColor kTabColors[] = {QColor(0x2E, 0x86, 0xC1), QColor(0x17, 0xA5, 0x89),
 TfrmM_MHTSZ::TfrmM_MHTSZ(AppContext &ctx, const TileRegistry &tiles, QWidget *parent)
     : QWidget(parent), m_ctx(ctx), m_registry(tiles), m_tabs(new QTabWidget(this)) {
     setObjectName(QStringLiteral("TfrmM_MHTSZ"));
+    setAutoFillBackground(true);
     m_tabs->setObjectName(QStringLiteral("PageControl1"));
     m_tabs->setTabPosition(QTabWidget::South);
     auto *v = new QVBoxLayout(this);

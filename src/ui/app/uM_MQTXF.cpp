@@ -2,6 +2,7 @@
 
 #include "app/appcontext.h"
 #include "common/forms.h"
+#include "reports/ucx_kyecx.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +27,7 @@ const BoardButton kButtons[] = {
 
 TfrmM_MQTXF::TfrmM_MQTXF(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx) {
     setObjectName(QStringLiteral("TfrmM_MQTXF"));
+    setAutoFillBackground(true);
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("ToolBar1"));
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -37,9 +39,13 @@ TfrmM_MQTXF::TfrmM_MQTXF(AppContext &ctx, QWidget *parent) : QWidget(parent), m_
         btn->setProperty("code", b.code);
         bar->addWidget(btn);
     }
+    // The member card query is the one board window that exists already.
+    auto *cardQuery = bar->findChild<QToolButton *>(QStringLiteral("tbitemHYKCX"));
+    connect(cardQuery, &QToolButton::clicked, this, [this] { ShowCardBalanceQuery(m_ctx, window()); });
     m_quick = forms::lineEdit(QStringLiteral("edtKSKD"), this);
     m_quick->setMaximumWidth(160);
     auto *quickRow = new QHBoxLayout;
+    quickRow->setContentsMargins(10, 4, 10, 4);
     quickRow->addWidget(forms::label(QStringLiteral("快速开单:"), m_quick, this));
     quickRow->addWidget(m_quick);
     quickRow->addStretch();

@@ -158,6 +158,7 @@ void TfrmTarvelxyMain::ShowFrontDesk() {
     m_front->ApplyPermissions();
     if (m_back)
         m_back->hide();
+    m_placeholder->hide();
     m_front->show();
     m_front->raise();
     m_front->quickOpen()->setFocus();
@@ -168,6 +169,7 @@ void TfrmTarvelxyMain::ShowBackOffice() {
     m_back = new TfrmM_MHTSZ(m_ctx, m_tiles, m_client);
     m_client->layout()->addWidget(m_back);
     m_back->ApplyPermissions();
+    m_placeholder->hide();
     m_back->show();
     m_back->raise();
     m_back->pages()->setCurrentIndex(0);

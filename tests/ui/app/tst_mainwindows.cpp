@@ -130,6 +130,21 @@ private slots:
         QVERIFY(w.frontDesk()->findChild<QToolButton *>(QStringLiteral("btnKHKD"))->isEnabled());
         QVERIFY(w.frontDesk()->findChild<QToolButton *>(QStringLiteral("btnKHJZ"))->isEnabled());
         QVERIFY(!w.frontDesk()->findChild<QToolButton *>(QStringLiteral("btnKHXF"))->isEnabled());
+        QVERIFY(!w.frontDesk()->findChild<QToolButton *>(QStringLiteral("tbitemHYKCX"))->isEnabled());
+    }
+
+    void frontDeskOpensTheCardBalanceQuery() {
+        TestApp app;
+        app.loginAs(QStringLiteral("qt001"));
+        TfrmTarvelxyMain w(*app.ctx);
+        QString opened;
+        modal::setHook([&](QDialog &d) {
+            opened = d.objectName();
+            return int(QDialog::Rejected);
+        });
+        w.frontDesk()->findChild<QToolButton *>(QStringLiteral("tbitemHYKCX"))->click();
+        modal::setHook({});
+        QCOMPARE(opened, QStringLiteral("Tfrmcx_kyecx"));
     }
 
     void partialBackOfficeAndEmptyOperators() {
