@@ -67,9 +67,7 @@ Tfrmxf_AddXFXM::Tfrmxf_AddXFXM(AppContext &ctx, const QString &mode, qint64 key,
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(8);
     forms::addRow(grid, 0, 0, QStringLiteral("商品名称:"), m_name);
-    auto *star = new QLabel(QStringLiteral("*"), this);
-    star->setStyleSheet(QStringLiteral("color: red;"));
-    grid->addWidget(star, 0, 2);
+    grid->addWidget(forms::requiredMark(this), 0, 2);
     forms::addRow(grid, 1, 0, QStringLiteral("单    位:"), m_unit);
     forms::addRow(grid, 2, 0, QStringLiteral("单    价:"), m_price);
     forms::addRow(grid, 3, 0, QStringLiteral("商品简称:"), m_shortCode);

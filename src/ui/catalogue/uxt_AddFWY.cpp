@@ -39,11 +39,8 @@ Tfrmxt_AddFWY::Tfrmxt_AddFWY(AppContext &ctx, const QString &mode, const QString
     forms::addRow(grid, 3, 0, QStringLiteral("服务员级别:"), m_grade);
     forms::addRow(grid, 4, 0, QStringLiteral("服务员证件:"), m_idNumber);
     forms::addRow(grid, 5, 0, QStringLiteral("备      注:"), m_remark);
-    for (int row : {0, 1}) {
-        auto *star = new QLabel(QStringLiteral("*"), this);
-        star->setStyleSheet(QStringLiteral("color: red"));
-        grid->addWidget(star, row, 2);
-    }
+    for (int row : {0, 1})
+        grid->addWidget(forms::requiredMark(this), row, 2);
     auto *ok = forms::button(QStringLiteral("确定(&S)"), QStringLiteral("btnOk"), this);
     auto *cancel = forms::button(QStringLiteral("取消(&E)"), QStringLiteral("btnCancel"), this);
     connect(ok, &QPushButton::clicked, this, &Tfrmxt_AddFWY::save);

@@ -22,11 +22,6 @@ QDateEdit *dateBox(const QString &objectName, QWidget *parent) {
     return d;
 }
 
-QLabel *star(QWidget *parent) {
-    auto *l = new QLabel(QStringLiteral("*"), parent);
-    l->setStyleSheet(QStringLiteral("color: red;"));
-    return l;
-}
 } // namespace
 
 Tfrmxt_addzksp::Tfrmxt_addzksp(AppContext &ctx, const QString &mode, qint64 key, QWidget *parent)
@@ -46,9 +41,9 @@ Tfrmxt_addzksp::Tfrmxt_addzksp(AppContext &ctx, const QString &mode, qint64 key,
     auto *grid = new QGridLayout;
     grid->setVerticalSpacing(8);
     forms::addRow(grid, 0, 0, QStringLiteral("礼品名称:"), m_name);
-    grid->addWidget(star(this), 0, 2);
+    grid->addWidget(forms::requiredMark(this), 0, 2);
     forms::addRow(grid, 1, 0, QStringLiteral("兑换积分:"), m_points);
-    grid->addWidget(star(this), 1, 2);
+    grid->addWidget(forms::requiredMark(this), 1, 2);
     forms::addRow(grid, 2, 0, QStringLiteral("有效期从:"), m_first);
     forms::addRow(grid, 3, 0, QStringLiteral("到结束期:"), m_last);
     grid->setColumnStretch(1, 1);

@@ -77,6 +77,12 @@ QCheckBox *checkBox(const QString &caption, const QString &objectName, QWidget *
     return c;
 }
 
+QLabel *requiredMark(QWidget *parent) {
+    auto *l = new QLabel(QStringLiteral("*"), parent);
+    l->setObjectName(QStringLiteral("requiredMark"));
+    return l;
+}
+
 QHBoxLayout *buttonRow(std::initializer_list<QWidget *> buttons) {
     auto *row = new QHBoxLayout;
     row->addStretch();

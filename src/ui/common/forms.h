@@ -35,6 +35,9 @@ void addRow(QGridLayout *grid, int row, int column, const QString &caption, QWid
 // Caption without "&" accelerators, for accessible names.
 QString plainCaption(const QString &caption);
 
+// The red "*" beside a required field.
+QLabel *requiredMark(QWidget *parent);
+
 // A right-aligned row of buttons, as dialogs end.
 QHBoxLayout *buttonRow(std::initializer_list<QWidget *> buttons);
 
