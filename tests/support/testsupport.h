@@ -7,8 +7,17 @@
 #include <QQueue>
 #include <QTemporaryDir>
 #include <QVector>
+#include <QWidget>
 
 #include <memory>
+
+// The control of w with this objectName; a missing control ends the test run with its name.
+template <typename T> T *child(QWidget &w, const char *name) {
+    T *c = w.findChild<T *>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
 
 // Records every prompt and answers questions from a queue (Yes when the queue is empty).
 class RecordingPrompts : public Prompts {

@@ -19,13 +19,6 @@
 #include <QTest>
 
 namespace {
-template <typename T> T *child(QWidget &w, const char *name) {
-    T *c = w.findChild<T *>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
-
 QStringList column(DataGrid *grid, int col) {
     QStringList out;
     for (int r = 0; r < grid->gridModel()->dataRowCount(); ++r)

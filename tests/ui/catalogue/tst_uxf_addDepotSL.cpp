@@ -10,13 +10,6 @@
 #include <QTest>
 
 namespace {
-template <typename T> T *child(QWidget &w, const char *name) {
-    T *c = w.findChild<T *>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
-
 void addItem(Database &db, const QString &name, const QString &tm, bool tracked) {
     db.exec(QStringLiteral("insert into ConsumeItemInfo(Description,TM,Unit,ItemKCBZ) values(:d,:t,'瓶',:k)"),
             {{QStringLiteral(":d"), name}, {QStringLiteral(":t"), tm}, {QStringLiteral(":k"), tracked ? 1 : 0}});
