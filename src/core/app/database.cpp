@@ -7,8 +7,50 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
-DbError::DbError(const QString &message) : std::runtime_error(message.toStdString()) {}
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+DbError::Kind kindOf(int rc) {
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DbError::Kind::Busy;
+    case SQLITE_CONSTRAINT:
+        return DbError::Kind::Constraint;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return DbError::Kind::Corrupt;
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return DbError::Kind::IO;
+    default:
+        return DbError::Kind::Other;
+    }
+}
+
+QString engineText(sqlite3 *db, int rc) {
+    QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+    if (msg.isEmpty())
+        msg = QString::fromUtf8(sqlite3_errstr(rc));
+    return msg;
+}
+
+void bindText(sqlite3_stmt *st, int idx, const QString &s, int &rc) {
+    const QByteArray t = s.toUtf8();
+    rc = sqlite3_bind_text(st, idx, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+DbError::DbError(const QString &message, Kind kind, QString statement)
+    : std::runtime_error(message.toStdString()), m_kind(kind), m_statement(std::move(statement)) {}
 
 QString DbError::text() const {
     return QString::fromUtf8(what());
@@ -28,14 +70,17 @@ QVariant RowSet::value(int row, const QString &name) const {
     return rows[row][c];
 }
 
+Money RowSet::money(int row, const QString &name) const {
+    return Money::fromFen(value(row, name).toLongLong());
+}
+
 Statement::Statement(Database &db, const QString &sql) : m_db(&db) {
     const QByteArray utf8 = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(db.handle(), utf8.constData(), static_cast<int>(utf8.size()), &m_stmt, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(db.handle())) + QStringLiteral(" [") + sql +
-                      QStringLiteral("]"));
+        db.fail(rc, sql);
     }
 }
 
@@ -45,14 +90,24 @@ Statement::~Statement() {
 
 Statement::Statement(Statement &&other) noexcept : m_db(other.m_db), m_stmt(std::exchange(other.m_stmt, nullptr)) {}
 
+void Statement::fail(int rc) const {
+    const char *sql = m_stmt ? sqlite3_sql(m_stmt) : nullptr;
+    m_db->fail(rc, sql ? QString::fromUtf8(sql) : QString());
+}
+
 Statement &Statement::bind(const QString &name, const QVariant &value) {
     const QByteArray key = (name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name).toUtf8();
     const int idx = sqlite3_bind_parameter_index(m_stmt, key.constData());
-    if (idx == 0)
-        throw DbError(QStringLiteral("unknown parameter ") + name);
+    if (idx == 0) {
+        const char *sql = sqlite3_sql(m_stmt);
+        throw DbError(QStringLiteral("unknown parameter ") + name, DbError::Kind::Other,
+                      sql ? QString::fromUtf8(sql) : QString());
+    }
     int rc = SQLITE_OK;
     if (!value.isValid() || value.isNull()) {
         rc = sqlite3_bind_null(m_stmt, idx);
+    } else if (value.typeId() == qMetaTypeId<Money>()) {
+        rc = sqlite3_bind_int64(m_stmt, idx, value.value<Money>().fen());
     } else {
         switch (value.typeId()) {
         case QMetaType::Bool:
@@ -74,24 +129,18 @@ Statement &Statement::bind(const QString &name, const QVariant &value) {
             rc = sqlite3_bind_blob(m_stmt, idx, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
             break;
         }
-        case QMetaType::QDateTime: {
-            const QByteArray t = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
-            rc = sqlite3_bind_text(m_stmt, idx, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+        case QMetaType::QDateTime:
+            bindText(m_stmt, idx, value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), rc);
             break;
-        }
-        case QMetaType::QDate: {
-            const QByteArray t = value.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
-            rc = sqlite3_bind_text(m_stmt, idx, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+        case QMetaType::QDate:
+            bindText(m_stmt, idx, value.toDate().toString(QStringLiteral("yyyy-MM-dd")), rc);
             break;
-        }
-        default: {
-            const QByteArray t = value.toString().toUtf8();
-            rc = sqlite3_bind_text(m_stmt, idx, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
-        }
+        default:
+            bindText(m_stmt, idx, value.toString(), rc);
         }
     }
     if (rc != SQLITE_OK)
-        m_db->fail(rc);
+        fail(rc);
     return *this;
 }
 
@@ -108,7 +157,7 @@ bool Statement::next() {
     if (rc == SQLITE_DONE)
         return false;
     sqlite3_reset(m_stmt);
-    m_db->fail(rc);
+    fail(rc);
 }
 
 void Statement::exec() {
@@ -150,7 +199,8 @@ int Statement::indexOf(const QString &name) const {
     for (int i = 0; i < n; ++i)
         if (columnName(i).compare(name, Qt::CaseInsensitive) == 0)
             return i;
-    throw DbError(QStringLiteral("no column ") + name);
+    const char *sql = sqlite3_sql(m_stmt);
+    throw DbError(QStringLiteral("no column ") + name, DbError::Kind::Other, sql ? QString::fromUtf8(sql) : QString());
 }
 
 QVariant Statement::value(const QString &name) const {
@@ -165,6 +215,12 @@ qint64 Statement::integer(const QString &name) const {
 double Statement::real(const QString &name) const {
     return value(name).toDouble();
 }
+Money Statement::money(const QString &name) const {
+    return money(indexOf(name));
+}
+Money Statement::money(int i) const {
+    return Money::fromFen(sqlite3_column_int64(m_stmt, i));
+}
 
 Database::Database(sqlite3 *db, QString path, QString password)
     : m_db(db), m_path(std::move(path)), m_password(std::move(password)) {}
@@ -178,29 +234,37 @@ std::unique_ptr<Database> Database::open(const QString &path, const QString &pas
     const QByteArray file = QFile::encodeName(path);
     const int rc = sqlite3_open_v2(file.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
-        const QString msg = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString msg = engineText(raw, rc);
         sqlite3_close_v2(raw);
-        throw DbError(msg);
+        throw DbError(msg, kindOf(rc));
     }
     std::unique_ptr<Database> db(new Database(raw, path, password));
+    sqlite3_extended_result_codes(raw, 1);
+    // Before the first read: a lock held by another program is waited for a few seconds, not forever.
+    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
     if (db->cipherVersion().isEmpty())
         throw DbError(QStringLiteral("数据库引擎不支持加密 (cipher_version 无响应)"));
     const QByteArray key = password.toUtf8();
     if (sqlite3_key(raw, key.constData(), static_cast<int>(key.size())) != SQLITE_OK)
         db->fail(SQLITE_ERROR);
     // The first read proves the password: a wrong key or a foreign file fails here.
-    db->scalar(QStringLiteral("select count(*) from sqlite_master"));
-    sqlite3_busy_timeout(raw, 30000);
-    db->scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
+    try {
+        db->scalar(QStringLiteral("select count(*) from sqlite_master"));
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::Kind::Corrupt)
+            throw DbError(QStringLiteral("数据库密码不匹配，或该文件不是本程序的数据库。"), DbError::Kind::Corrupt);
+        throw;
+    }
+    db->execScript(QStringLiteral("PRAGMA cache_size=-16384"));
+    const QString mode = db->scalar(QStringLiteral("PRAGMA journal_mode=WAL")).toString();
+    if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        throw DbError(QStringLiteral("无法启用数据库的预写日志 (journal_mode=%1)").arg(mode), DbError::Kind::IO);
     db->execScript(QStringLiteral("PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF;"));
     return db;
 }
 
-void Database::fail(int rc) const {
-    QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
-    if (msg.isEmpty())
-        msg = QString::fromUtf8(sqlite3_errstr(rc));
-    throw DbError(msg);
+void Database::fail(int rc, const QString &sql) const {
+    throw DbError(engineText(m_db, rc), kindOf(rc), sql);
 }
 
 Statement Database::prepare(const QString &sql) {
@@ -219,7 +283,7 @@ void Database::execScript(const QString &sql) {
     if (rc != SQLITE_OK) {
         const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(err);
-        throw DbError(msg);
+        throw DbError(msg, kindOf(rc), sql.size() > 200 ? sql.left(200) + QStringLiteral("...") : sql);
     }
 }
 
@@ -256,6 +320,12 @@ bool Database::inTransaction() const {
     return sqlite3_get_autocommit(m_db) == 0;
 }
 
+bool Database::tableExists(const QString &name) {
+    return scalar(QStringLiteral("select count(*) from sqlite_master where type='table' and name=:n"),
+                  {{QStringLiteral(":n"), name}})
+               .toInt() > 0;
+}
+
 QString Database::cipherVersion() {
     try {
         return scalar(QStringLiteral("PRAGMA cipher_version")).toString();
@@ -264,30 +334,82 @@ QString Database::cipherVersion() {
     }
 }
 
-void Database::backupTo(const QString &target) {
-    const QString tmp = target + QStringLiteral(".tmp");
-    QFile::remove(tmp);
-    // sqlcipher_export copies schema and rows inside one read transaction: a consistent snapshot.
-    exec(QStringLiteral("ATTACH DATABASE :file AS bak KEY :key"),
-         {{QStringLiteral(":file"), tmp}, {QStringLiteral(":key"), m_password}});
-    try {
-        scalar(QStringLiteral("SELECT sqlcipher_export('bak')"));
-    } catch (const DbError &) {
-        execScript(QStringLiteral("DETACH DATABASE bak"));
+void Database::checkpoint() {
+    execScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
+void Database::backupTo(const QString &target, const std::function<void(int, int)> &progress) {
+    const QFileInfo info(target);
+    // A name of its own beside the target: two programs closing together never share a file.
+    QTemporaryFile tmpFile(info.absoluteDir().filePath(info.fileName() + QStringLiteral(".XXXXXX")));
+    tmpFile.setAutoRemove(false);
+    if (!tmpFile.open())
+        throw DbError(QStringLiteral("无法写入备份文件 ") + QDir::toNativeSeparators(target), DbError::Kind::IO);
+    const QString tmp = tmpFile.fileName();
+    tmpFile.close();
+
+    sqlite3 *dest = nullptr;
+    auto cleanup = [&] {
+        sqlite3_close_v2(dest);
+        dest = nullptr;
         QFile::remove(tmp);
-        throw;
+    };
+    int rc = sqlite3_open_v2(QFile::encodeName(tmp).constData(), &dest, SQLITE_OPEN_READWRITE, nullptr);
+    const QByteArray key = m_password.toUtf8();
+    if (rc == SQLITE_OK)
+        rc = sqlite3_key(dest, key.constData(), static_cast<int>(key.size()));
+    if (rc != SQLITE_OK) {
+        const QString msg = engineText(dest, rc);
+        cleanup();
+        throw DbError(msg, kindOf(rc));
     }
-    execScript(QStringLiteral("DETACH DATABASE bak"));
-    QFile::remove(target);
-    if (!QFile::rename(tmp, target)) {
+    sqlite3_backup *bk = sqlite3_backup_init(dest, "main", m_db, "main");
+    if (!bk) {
+        const QString msg = engineText(dest, SQLITE_ERROR);
+        cleanup();
+        throw DbError(msg, DbError::Kind::Other);
+    }
+    do {
+        rc = sqlite3_backup_step(bk, 1024);
+        if (progress) {
+            const int total = sqlite3_backup_pagecount(bk);
+            progress(total - sqlite3_backup_remaining(bk), total);
+        }
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            sqlite3_sleep(50);
+    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    sqlite3_backup_finish(bk);
+    if (rc != SQLITE_DONE) {
+        const QString msg = engineText(dest, rc);
+        cleanup();
+        throw DbError(msg, kindOf(rc));
+    }
+    rc = sqlite3_close(dest); // the copy is committed (and synced) by the backup's last step
+    dest = nullptr;
+    if (rc != SQLITE_OK) {
         QFile::remove(tmp);
-        throw DbError(QStringLiteral("无法写入备份文件 ") + target);
+        throw DbError(QStringLiteral("无法写入备份文件 ") + QDir::toNativeSeparators(target), kindOf(rc));
+    }
+    std::error_code ec;
+    std::filesystem::rename(QFile::encodeName(tmp).toStdString(), QFile::encodeName(target).toStdString(), ec);
+    if (ec) {
+        QFile::remove(tmp);
+        throw DbError(QStringLiteral("无法写入备份文件 ") + QDir::toNativeSeparators(target), DbError::Kind::IO);
     }
 }
 
-Transaction::Transaction(Database &db) : m_db(db) {
-    m_db.execScript(QStringLiteral("BEGIN IMMEDIATE"));
+Transaction::Transaction(Database &db) : m_db(&db) {
+    if (db.m_depth == 0 && !db.inTransaction()) {
+        db.execScript(QStringLiteral("BEGIN IMMEDIATE"));
+    } else {
+        m_savepoint = QStringLiteral("tx%1").arg(++db.m_savepointSeq);
+        db.execScript(QStringLiteral("SAVEPOINT ") + m_savepoint);
+    }
+    ++db.m_depth;
 }
+
+Transaction::Transaction(Transaction &&other) noexcept
+    : m_db(other.m_db), m_savepoint(std::move(other.m_savepoint)), m_open(std::exchange(other.m_open, false)) {}
 
 Transaction::~Transaction() {
     if (m_open) {
@@ -299,14 +421,27 @@ Transaction::~Transaction() {
 }
 
 void Transaction::commit() {
-    m_db.execScript(QStringLiteral("COMMIT"));
+    if (!m_open)
+        throw DbError(QStringLiteral("transaction already ended"));
+    if (m_savepoint.isEmpty())
+        m_db->execScript(QStringLiteral("COMMIT"));
+    else
+        m_db->execScript(QStringLiteral("RELEASE ") + m_savepoint);
     m_open = false;
+    --m_db->m_depth;
 }
 
 void Transaction::rollback() {
+    if (!m_open)
+        return;
     m_open = false;
-    if (m_db.inTransaction())
-        m_db.execScript(QStringLiteral("ROLLBACK"));
+    --m_db->m_depth;
+    if (m_savepoint.isEmpty()) {
+        if (m_db->inTransaction())
+            m_db->execScript(QStringLiteral("ROLLBACK"));
+    } else if (m_db->inTransaction()) {
+        m_db->execScript(QStringLiteral("ROLLBACK TO ") + m_savepoint + QStringLiteral("; RELEASE ") + m_savepoint);
+    }
 }
 
 QString likePrefix(const QString &text) {
@@ -318,4 +453,25 @@ QString likePrefix(const QString &text) {
         out += c;
     }
     return out + QLatin1Char('%');
+}
+
+SqlFilter prefixFilter(const QString &column, const QString &param, const QString &typed) {
+    if (typed.isEmpty())
+        return {QStringLiteral("1=1"), {}};
+    const QString p = param.startsWith(QLatin1Char(':')) ? param.mid(1) : param;
+    // NOCASE folds A-Z to a-z before comparing, so the range is taken on the folded text.
+    QString lo;
+    lo.reserve(typed.size());
+    for (const QChar c : typed)
+        lo += (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ? QChar(c.unicode() + 32) : c;
+    const QString like = QStringLiteral("%1 like :%2_like escape '\\'").arg(column, p);
+    Params params{{QLatin1Char(':') + p + QStringLiteral("_lo"), lo},
+                  {QLatin1Char(':') + p + QStringLiteral("_like"), likePrefix(typed)}};
+    const QChar last = lo.back();
+    if (last.isSurrogate() || last.unicode() == 0xFFFF)
+        return {QStringLiteral("(%1 >= :%2_lo and %3)").arg(column, p, like), params};
+    QString hi = lo;
+    hi.back() = QChar(last.unicode() + 1);
+    params.push_back({QLatin1Char(':') + p + QStringLiteral("_hi"), hi});
+    return {QStringLiteral("(%1 >= :%2_lo and %1 < :%2_hi and %3)").arg(column, p, like), params};
 }

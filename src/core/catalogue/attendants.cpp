@@ -68,9 +68,7 @@ Outcome modify(AppContext &ctx, const Attendant &a) {
 
 Outcome remove(AppContext &ctx, const QString &fwbh, const QString &name) {
     Database &db = ctx.database();
-    // Any transaction still open on the connection is committed before ours begins.
-    if (db.inTransaction())
-        db.exec(QStringLiteral("commit"));
+    // A transaction the caller has open is joined, never committed on its behalf.
     try {
         Transaction tx(db);
         db.exec(QStringLiteral("Delete from fwyxx where fwbh=:fwbh"), {{QStringLiteral(":fwbh"), fwbh}});

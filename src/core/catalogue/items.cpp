@@ -11,12 +11,6 @@ const QString kListSql = QStringLiteral(
     "select ConsumeItemInfo.*,itemSL,FLM from (ConsumeItemInfo left join ItemFL on ConsumeItemInfo.ItemFL=ItemFL.FLH) "
     "left outer join ItemDepot on ConsumeItemInfo.ConsumeItemID=ItemDepot.itemid");
 constexpr int kItemSaveCode = 2028;
-
-// Commits whatever transaction a caller left open on the shared connection before starting ours.
-void closeOpenTransaction(Database &db) {
-    if (db.inTransaction())
-        db.execScript(QStringLiteral("COMMIT"));
-}
 } // namespace
 
 RowSet itemList(Database &db, ItemSearch field, const QString &text) {
@@ -96,7 +90,6 @@ Outcome saveItem(AppContext &ctx, const ItemInput &in) {
     const QString suffix = QStringLiteral(".商品名称[") + in.name + QStringLiteral("]");
     qint64 key = in.id;
     try {
-        closeOpenTransaction(db);
         Transaction tx(db);
         Params p{{QStringLiteral(":ItemFL"), in.category},
                  {QStringLiteral(":Unit"), in.unit},
@@ -146,7 +139,6 @@ Outcome checkDeleteItem(const SysSettings &settings, Database &db, qint64 id) {
 }
 
 void deleteItem(Database &db, qint64 id) {
-    closeOpenTransaction(db);
     Transaction tx(db);
     db.exec(QStringLiteral("Delete from ItemDepot where itemid=:id"), {{QStringLiteral(":id"), id}});
     db.exec(QStringLiteral("Delete from ConsumeItemInfo where ConsumeItemID=:id"), {{QStringLiteral(":id"), id}});
