@@ -1,6 +1,6 @@
 #include "common/gridmodel.h"
 
-#include "app/util.h"
+#include "app/money.h"
 
 #include <QBrush>
 #include <QFont>
@@ -77,8 +77,13 @@ QString GridModel::displayText(int viewRow, int column) const {
             return QStringLiteral("合 计");
         if (!c.total)
             return {};
-        const double t = total(column);
-        return c.kind == GridColumn::Money ? c.prefix + money(t) : QString::number(t, 'g', 15);
+        if (c.kind == GridColumn::Money) {
+            qint64 fen = 0;
+            for (int r : m_visible)
+                fen += m_rows.value(r, c.field).toLongLong();
+            return c.prefix + Money::fromFen(fen).toString();
+        }
+        return QString::number(total(column), 'g', 15);
     }
     const int src = sourceRow(viewRow);
     if (src < 0)
@@ -90,7 +95,7 @@ QString GridModel::displayText(int viewRow, int column) const {
         return {};
     switch (c.kind) {
     case GridColumn::Money:
-        return c.prefix + money(v.toDouble());
+        return c.prefix + Money::fromFen(v.toLongLong()).toString();
     case GridColumn::Integer:
         return QString::number(v.toLongLong());
     case GridColumn::Number:

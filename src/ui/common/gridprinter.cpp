@@ -1,6 +1,6 @@
 #include "common/gridprinter.h"
 
-#include "app/util.h"
+#include "app/money.h"
 #include "common/datagrid.h"
 #include "common/modal.h"
 
@@ -147,7 +147,8 @@ QVector<QVector<QVariant>> rows(const DataGrid &grid) {
             const GridColumn &col = model.columns()[c];
             const QVariant v = model.field(r, col.field);
             if (col.kind != GridColumn::Text && !col.display && v.isValid() && !v.isNull())
-                row << QVariant(col.kind == GridColumn::Money ? roundCents(v.toDouble()) : v.toDouble());
+                // a spreadsheet cell is a binary number: money leaves exact fen only here
+                row << QVariant(col.kind == GridColumn::Money ? static_cast<double>(v.toLongLong()) / 100 : v.toDouble());
             else
                 row << QVariant(model.displayText(r, c));
         }

@@ -58,9 +58,9 @@ Tfrmcx_kyecx::Tfrmcx_kyecx(AppContext &ctx, QWidget *parent)
         {QStringLiteral("累计消费"), QStringLiteral("TotalExpenditure"), GridColumn::Money, true},
     });
     model->setFooter(true);
-    const double threshold = ctx.settings.lowBalance;
+    const Money threshold = ctx.settings.lowBalance;
     model->setRowColor([threshold](const RowSet &rs, int r) {
-        return rs.value(r, QStringLiteral("Balance")).toDouble() < threshold ? QColor(Qt::red) : QColor();
+        return rs.money(r, QStringLiteral("Balance")) < threshold ? QColor(Qt::red) : QColor();
     });
 }
 
