@@ -24,6 +24,7 @@ QStringList RecordingPrompts::texts() const {
 }
 
 TestApp::TestApp(const QDateTime &now) : clock(now) {
+    passwords::setCost(passwords::Cost::Minimum);
     if (!dir.isValid())
         qFatal("no temporary folder");
     ctx = std::make_unique<AppContext>(dir.path(), clock, prompts);
