@@ -2,7 +2,9 @@
 
 #include "app/appcontext.h"
 #include "app/clock.h"
+#include "app/database.h"
 #include "app/datamodule.h"
+#include "app/errorlog.h"
 #include "app/prompts.h"
 #include "app/uM_MHTSZ.h"
 #include "app/uM_MQTXF.h"
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTabWidget>
@@ -237,8 +240,22 @@ void TfrmTarvelxyMain::closeEvent(QCloseEvent *e) {
         e->ignore();
         return;
     }
-    m_ctx.WriteOpLog(9090, oplog::kSuccess, QStringLiteral("当前用户,退出系统."));
-    datamodule::backupOnExit(m_ctx);
+    try {
+        m_ctx.WriteOpLog(9090, oplog::kSuccess, QStringLiteral("当前用户,退出系统."));
+    } catch (const DbError &err) {
+        // The operator asked to leave: a log row that cannot be written must not keep them here.
+        errorlog::write(QStringLiteral("退出系统日志"), err);
+    }
+    if (m_ctx.settings.autoBackup) {
+        QProgressDialog progress(QStringLiteral("正在备份数据，请稍候..."), QString(), 0, 100, this);
+        progress.setWindowTitle(QStringLiteral("系统提示"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(300);
+        datamodule::backupOnExit(m_ctx, [&progress](int done, int total) {
+            progress.setMaximum(total);
+            progress.setValue(done);
+        });
+    }
     e->accept();
 }
 
