@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 
 #include <cstdio>
 #include <functional>
@@ -58,6 +59,7 @@ int main(int argc, char *argv[]) {
     }
     try {
         auto db = Database::open(bench::databaseFile(home), datamodule::databasePassword(home));
+        const QString loadAtStart = bench::loadAverage();
         const QDateTime now = bench::dataNow(*db);
         const QDate today = now.date();
         std::printf("tarvel_benchqueries: %s\n  data up to %s; %lld bills, %lld cards; median of %d runs after one "
@@ -209,6 +211,8 @@ int main(int argc, char *argv[]) {
             std::fflush(stdout);
         }
 
+        std::printf("\nload average at the start %s, at the end %s (%d cores)\n", qPrintable(loadAtStart),
+                    qPrintable(bench::loadAverage()), QThread::idealThreadCount());
         std::printf("\nquery plans (EXPLAIN QUERY PLAN of each statement as run, values written in):\n");
         for (const Measured &m : results) {
             std::printf("\n  %s\n", qPrintable(m.name));

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdio>
 #include <map>
@@ -77,6 +78,7 @@ int main(int argc, char *argv[]) {
         return 2;
     }
     const qint64 rssBefore = bench::residentKiB();
+    const QString loadAtStart = bench::loadAverage();
 
     try {
         // The data's own evening is "now", so the expiry sweep sees what the centre's program would.
@@ -165,6 +167,8 @@ int main(int argc, char *argv[]) {
         std::printf("  datamodule::close afterwards: %s ms\n", qPrintable(bench::num(closeMs)));
         std::printf("peak resident memory over the whole run: %lld KiB\n",
                     static_cast<long long>(bench::peakResidentKiB()));
+        std::printf("load average at the start %s, at the end %s (%d cores)\n", qPrintable(loadAtStart),
+                    qPrintable(bench::loadAverage()), QThread::idealThreadCount());
     } catch (const DbError &e) {
         std::fprintf(stderr, "tarvel_benchstartup: %s\n  %s\n", qPrintable(e.text()), qPrintable(e.statement().left(300)));
         return 1;

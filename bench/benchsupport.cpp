@@ -136,6 +136,13 @@ int expiryAtStartup(Database &db, const QDateTime &now) {
     return datamodule::expireCards(db, now);
 }
 
+QString loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
 QString num(double v, int decimals, int width) {
     return QStringLiteral("%1").arg(v, width, 'f', decimals);
 }

@@ -73,6 +73,9 @@ public:
     bool openWithSystem(const QString &) override { return false; }
 };
 
+// The first three fields of /proc/loadavg: other work on the machine skews every timing.
+QString loadAverage();
+
 // "12.34" with the given decimals, right-aligned in width.
 QString num(double v, int decimals = 2, int width = 0);
 
