@@ -50,6 +50,7 @@ QString text(Database &db, const QString &sql) {
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // progress shows as it happens, also into a file
     const QStringList args = QCoreApplication::arguments();
     const QString home = QDir(bench::option(args, QStringLiteral("home"))).absolutePath();
     const int runs = std::max(1, bench::option(args, QStringLiteral("runs"), QStringLiteral("7")).toInt());

@@ -64,6 +64,7 @@ double median(std::vector<double> v) {
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // progress shows as it happens, also into a file
     const QStringList args = QCoreApplication::arguments();
     if (bench::option(args, QStringLiteral("home")).isEmpty()) {
         std::fprintf(stderr, "usage: tarvel_benchstartup --home DIR [--runs 5] [--backups 3]\n");

@@ -1177,13 +1177,15 @@ void Generator::finish() {
         "ZSCORE,KJE,CurrentExpenditure,TotalExpenditure,BKRY,CreateTime,OPSJ) values(:id,:type,:pwd,:cust,:cid,:state,"
         ":bal,:score,:total,:bonus,:kje,:cur,:spent,:bkry,:ct,:opsj)"));
     for (const Card &c : m_cards) {
+        // Earlier start-ups expired every card past its validity that was not returned, lost ones
+        // too; the last two days are left to the next start-up.
         int state = 1;
         if (c.returned)
             state = 3;
+        else if (c.expiresAt && c.expiresAt <= m_now - 2 * kDay)
+            state = 4;
         else if (c.lostAt)
             state = 2;
-        else if (c.expiresAt && c.expiresAt <= m_now - 2 * kDay)
-            state = 4; // expired at an earlier start-up; the last two days are left to the next one
         card.bind(QStringLiteral(":id"), c.id)
             .bind(QStringLiteral(":type"), c.type + 1)
             .bind(QStringLiteral(":pwd"), m_cardPwd)
@@ -1306,6 +1308,7 @@ void Generator::run() {
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // progress shows as it happens, also into a file
     const QStringList args = QCoreApplication::arguments();
     const QString home = bench::option(args, QStringLiteral("home"));
     if (home.isEmpty() || args.contains(QStringLiteral("--help"))) {
