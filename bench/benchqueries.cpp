@@ -27,7 +27,7 @@ struct Measured {
     QString name;
     int rows = 0;
     bench::Timing timing;
-    QStringList statements;
+    std::vector<bench::StatementRecorder::Recorded> statements;
 };
 
 Measured measure(Database &db, const Case &c, int runs) {

@@ -65,11 +65,12 @@ int StatementRecorder::onTrace(unsigned kind, void *self, void *stmt, void *) {
     if (kind != SQLITE_TRACE_STMT)
         return 0;
     auto *rec = static_cast<StatementRecorder *>(self);
-    char *expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(stmt));
-    if (expanded) {
-        rec->m_statements << QString::fromUtf8(expanded);
-        sqlite3_free(expanded);
-    }
+    auto *st = static_cast<sqlite3_stmt *>(stmt);
+    const char *sql = sqlite3_sql(st);
+    char *expanded = sqlite3_expanded_sql(st);
+    if (sql && expanded)
+        rec->m_statements.push_back({QString::fromUtf8(sql), QString::fromUtf8(expanded)});
+    sqlite3_free(expanded);
     return 0;
 }
 
@@ -84,14 +85,14 @@ QStringList queryPlan(Database &db, const QString &sql) {
     return out;
 }
 
-void printPlans(Database &db, const QStringList &statements, int maxSqlChars) {
+void printPlans(Database &db, const std::vector<StatementRecorder::Recorded> &statements, int maxSqlChars) {
     maxSqlChars = std::max(maxSqlChars, 80);
     QSet<QString> seen;
-    for (const QString &sql : statements) {
-        const QString trimmed = sql.trimmed();
-        if (seen.contains(trimmed))
+    for (const auto &rec : statements) {
+        if (seen.contains(rec.sql))
             continue;
-        seen.insert(trimmed);
+        seen.insert(rec.sql);
+        const QString trimmed = rec.expanded.trimmed();
         const QString verb = trimmed.section(QLatin1Char(' '), 0, 0).toLower();
         if (verb != QLatin1String("select") && verb != QLatin1String("update") && verb != QLatin1String("delete"))
             continue;

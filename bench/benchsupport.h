@@ -32,22 +32,27 @@ double elapsedMs(const std::function<void()> &fn);
 // (sqlite3_expanded_sql), so that their plans can be shown afterwards.
 class StatementRecorder {
 public:
+    struct Recorded {
+        QString sql;      // as prepared, with its parameters
+        QString expanded; // with the bound values written in
+    };
     explicit StatementRecorder(Database &db);
     ~StatementRecorder();
     StatementRecorder(const StatementRecorder &) = delete;
     StatementRecorder &operator=(const StatementRecorder &) = delete;
-    const QStringList &statements() const { return m_statements; }
+    const std::vector<Recorded> &statements() const { return m_statements; }
 
 private:
     static int onTrace(unsigned kind, void *self, void *stmt, void *sql);
     Database &m_db;
-    QStringList m_statements;
+    std::vector<Recorded> m_statements;
 };
 
 // "EXPLAIN QUERY PLAN" of sql, one line per step, nested steps indented.
 QStringList queryPlan(Database &db, const QString &sql);
-// Prints the plan of each distinct statement, under the statement's first line.
-void printPlans(Database &db, const QStringList &statements, int maxSqlChars = 260);
+// Prints the plan of each distinct statement (the same statement run with other values counts
+// once), under the statement with its values.
+void printPlans(Database &db, const std::vector<StatementRecorder::Recorded> &statements, int maxSqlChars = 260);
 
 // VmRSS and VmHWM of this process in KiB, from /proc/self/status (0 when unreadable).
 qint64 residentKiB();
