@@ -65,34 +65,38 @@ int main(int argc, char *argv[]) {
         const QDate today = now.date();
         std::printf("tarvel_benchqueries: %s\n  data up to %s; %lld bills, %lld cards; median of %d runs after one "
                     "warm-up, milliseconds\n\n",
-                    qPrintable(bench::databaseFile(home)), qPrintable(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
+                    qPrintable(bench::databaseFile(home)),
+                    qPrintable(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
                     db->scalar(QStringLiteral("select count(*) from ConsumeMaster")).toLongLong(),
                     db->scalar(QStringLiteral("select count(*) from CardInfo")).toLongLong(), runs);
 
         // Values to search for, taken from the data itself.
         const QString midCard = text(*db, QStringLiteral("select CardID from CardInfo order by CardID limit 1 offset "
-                                                          "(select count(*)/2 from CardInfo)"));
+                                                         "(select count(*)/2 from CardInfo)"));
         const QString surname = text(*db, QStringLiteral("select substr(CustomerName,1,1) from CustomerInfo where "
-                                                          "CustLX=0 group by 1 order by count(*) desc limit 1"));
-        const QString name2 = text(*db, QStringLiteral("select substr(CustomerName,1,2) from CustomerInfo where CustLX=0 "
-                                                        "and length(CustomerName)=3 group by 1 order by count(*) desc limit 1"));
+                                                         "CustLX=0 group by 1 order by count(*) desc limit 1"));
+        const QString name2 =
+            text(*db, QStringLiteral("select substr(CustomerName,1,2) from CustomerInfo where CustLX=0 "
+                                     "and length(CustomerName)=3 group by 1 order by count(*) desc limit 1"));
         const QString idRegion = text(*db, QStringLiteral("select substr(CustomerID,1,6) from CustomerInfo where "
-                                                           "CustLX=0 limit 1"));
-        const QString idBorn = text(*db, QStringLiteral("select substr(CustomerID,1,10) from CustomerInfo where CustLX=0 "
-                                                         "limit 1"));
+                                                          "CustLX=0 limit 1"));
+        const QString idBorn =
+            text(*db, QStringLiteral("select substr(CustomerID,1,10) from CustomerInfo where CustLX=0 "
+                                     "limit 1"));
         // The card with the longest recharge history.
         const QString busyCard = text(*db, QStringLiteral("select CardID from CardBill where OpType='充值' group by "
-                                                           "CardID order by count(*) desc limit 1"));
+                                                          "CardID order by count(*) desc limit 1"));
         const QDate firstDay = QDate::fromString(text(*db, QStringLiteral("select min(OpTime) from CardBill")).left(10),
                                                  QStringLiteral("yyyy-MM-dd"));
         const QDate monthAgo = today.addDays(-30);
         // The handover: a cashier of the shift still open, and a day in the middle of the data.
         const QString cashier = text(*db, QStringLiteral("select JZR_ID from ConsumeMaster where JJBBZ=0 and JZBZ>0 "
-                                                          "order by JZSJ desc limit 1"));
+                                                         "order by JZSJ desc limit 1"));
         const QDate midDay = today.addDays(-540);
         const QString midCashier =
             db->scalar(QStringLiteral("select JZR_ID from ConsumeMaster where JZSJ >= :d and JZSJ < :n limit 1"),
-                       {{QStringLiteral(":d"), cardqueries::dayStart(midDay)}, {QStringLiteral(":n"), cardqueries::dayAfter(midDay)}})
+                       {{QStringLiteral(":d"), cardqueries::dayStart(midDay)},
+                        {QStringLiteral(":n"), cardqueries::dayAfter(midDay)}})
                 .toString();
 
         // Prefixes of falling selectivity: the card numbers are issued in order, so each added
@@ -113,11 +117,15 @@ int main(int argc, char *argv[]) {
         };
         for (const QString &p : cardPrefixes)
             cases.push_back({QStringLiteral("card balance, card no. '%1'").arg(p), balance(cardqueries::ByCardId, p)});
-        cases.push_back({QStringLiteral("card balance, name '%1'").arg(surname), balance(cardqueries::ByName, surname)});
+        cases.push_back(
+            {QStringLiteral("card balance, name '%1'").arg(surname), balance(cardqueries::ByName, surname)});
         cases.push_back({QStringLiteral("card balance, name '%1'").arg(name2), balance(cardqueries::ByName, name2)});
-        cases.push_back({QStringLiteral("card balance, ID no. '%1'").arg(idRegion), balance(cardqueries::ByIdNumber, idRegion)});
-        cases.push_back({QStringLiteral("card balance, ID no. '%1'").arg(idBorn), balance(cardqueries::ByIdNumber, idBorn)});
-        cases.push_back({QStringLiteral("card balance, state 正在使用"), balance(cardqueries::ByState, QStringLiteral("正在使用"))});
+        cases.push_back(
+            {QStringLiteral("card balance, ID no. '%1'").arg(idRegion), balance(cardqueries::ByIdNumber, idRegion)});
+        cases.push_back(
+            {QStringLiteral("card balance, ID no. '%1'").arg(idBorn), balance(cardqueries::ByIdNumber, idBorn)});
+        cases.push_back({QStringLiteral("card balance, state 正在使用"),
+                         balance(cardqueries::ByState, QStringLiteral("正在使用"))});
         cases.push_back({QStringLiteral("members, card no. '%1'").arg(cardPrefixes[2]), [&, p = cardPrefixes[2]] {
                              cardqueries::MemberFilter f;
                              f.cardId = p;
@@ -157,14 +165,17 @@ int main(int argc, char *argv[]) {
         // column's index gives when the statement lets the engine use it.
         for (const QString &p : {cardPrefixes[1], cardPrefixes[3]}) {
             cases.push_back({QStringLiteral("reference: CardInfo like '%1%' escape").arg(p), [&db, p] {
-                                 return db->query(QStringLiteral("select CardID from CardInfo where CardID like :p escape '\\'"),
-                                                  {{QStringLiteral(":p"), likePrefix(p)}})
+                                 return db
+                                     ->query(
+                                         QStringLiteral("select CardID from CardInfo where CardID like :p escape '\\'"),
+                                         {{QStringLiteral(":p"), likePrefix(p)}})
                                      .size();
                              }});
-            cases.push_back({QStringLiteral("reference: CardInfo prefixFilter('%1')").arg(p), [&db, p] {
-                                 const SqlFilter f = prefixFilter(QStringLiteral("CardID"), QStringLiteral(":kh"), p);
-                                 return db->query(QStringLiteral("select CardID from CardInfo where ") + f.sql, f.params).size();
-                             }});
+            cases.push_back(
+                {QStringLiteral("reference: CardInfo prefixFilter('%1')").arg(p), [&db, p] {
+                     const SqlFilter f = prefixFilter(QStringLiteral("CardID"), QStringLiteral(":kh"), p);
+                     return db->query(QStringLiteral("select CardID from CardInfo where ") + f.sql, f.params).size();
+                 }});
         }
         // Start-up card expiry, each run on the same cards: the sweep's own transaction nests in
         // one that is rolled back afterwards.
@@ -182,14 +193,16 @@ int main(int argc, char *argv[]) {
             return [&db, sums, op, day, range] {
                 const QString d = day.toString(QStringLiteral("yyyy-MM-dd"));
                 if (range)
-                    return db->query(sums + QStringLiteral("JZSJ >= :day and JZSJ < :next group by JZBZ"),
-                                     {{QStringLiteral(":op"), op},
-                                      {QStringLiteral(":day"), d + QStringLiteral(" 00:00:00")},
-                                      {QStringLiteral(":next"), day.addDays(1).toString(QStringLiteral("yyyy-MM-dd")) +
-                                                                    QStringLiteral(" 00:00:00")}})
+                    return db
+                        ->query(sums + QStringLiteral("JZSJ >= :day and JZSJ < :next group by JZBZ"),
+                                {{QStringLiteral(":op"), op},
+                                 {QStringLiteral(":day"), d + QStringLiteral(" 00:00:00")},
+                                 {QStringLiteral(":next"),
+                                  day.addDays(1).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00")}})
                         .size();
-                return db->query(sums + QStringLiteral("date(JZSJ)=:day group by JZBZ"),
-                                 {{QStringLiteral(":op"), op}, {QStringLiteral(":day"), d}})
+                return db
+                    ->query(sums + QStringLiteral("date(JZSJ)=:day group by JZBZ"),
+                            {{QStringLiteral(":op"), op}, {QStringLiteral(":day"), d}})
                     .size();
             };
         };
@@ -197,18 +210,21 @@ int main(int argc, char *argv[]) {
                          handover(cashier, today, true)});
         cases.push_back({QStringLiteral("handover sums %1 %2, date(JZSJ)=").arg(cashier, today.toString(Qt::ISODate)),
                          handover(cashier, today, false)});
-        cases.push_back({QStringLiteral("handover sums %1 %2, JZSJ range").arg(midCashier, midDay.toString(Qt::ISODate)),
-                         handover(midCashier, midDay, true)});
-        cases.push_back({QStringLiteral("handover sums %1 %2, date(JZSJ)=").arg(midCashier, midDay.toString(Qt::ISODate)),
-                         handover(midCashier, midDay, false)});
+        cases.push_back(
+            {QStringLiteral("handover sums %1 %2, JZSJ range").arg(midCashier, midDay.toString(Qt::ISODate)),
+             handover(midCashier, midDay, true)});
+        cases.push_back(
+            {QStringLiteral("handover sums %1 %2, date(JZSJ)=").arg(midCashier, midDay.toString(Qt::ISODate)),
+             handover(midCashier, midDay, false)});
 
         std::vector<Measured> results;
         std::printf("%-58s %7s %10s %10s %10s\n", "query", "rows", "median", "min", "max");
         for (const Case &c : cases) {
             results.push_back(measure(*db, c, runs));
             const Measured &m = results.back();
-            std::printf("%-58s %7d %10s %10s %10s\n", qPrintable(m.name), m.rows, qPrintable(bench::num(m.timing.medianMs)),
-                        qPrintable(bench::num(m.timing.minMs)), qPrintable(bench::num(m.timing.maxMs)));
+            std::printf("%-58s %7d %10s %10s %10s\n", qPrintable(m.name), m.rows,
+                        qPrintable(bench::num(m.timing.medianMs)), qPrintable(bench::num(m.timing.minMs)),
+                        qPrintable(bench::num(m.timing.maxMs)));
             std::fflush(stdout);
         }
 
@@ -220,7 +236,8 @@ int main(int argc, char *argv[]) {
             bench::printPlans(*db, m.statements);
         }
     } catch (const DbError &e) {
-        std::fprintf(stderr, "tarvel_benchqueries: %s\n  %s\n", qPrintable(e.text()), qPrintable(e.statement().left(300)));
+        std::fprintf(stderr, "tarvel_benchqueries: %s\n  %s\n", qPrintable(e.text()),
+                     qPrintable(e.statement().left(300)));
         return 1;
     }
     return 0;

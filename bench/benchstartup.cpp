@@ -171,7 +171,8 @@ int main(int argc, char *argv[]) {
         std::printf("load average at the start %s, at the end %s (%d cores)\n", qPrintable(loadAtStart),
                     qPrintable(bench::loadAverage()), QThread::idealThreadCount());
     } catch (const DbError &e) {
-        std::fprintf(stderr, "tarvel_benchstartup: %s\n  %s\n", qPrintable(e.text()), qPrintable(e.statement().left(300)));
+        std::fprintf(stderr, "tarvel_benchstartup: %s\n  %s\n", qPrintable(e.text()),
+                     qPrintable(e.statement().left(300)));
         return 1;
     }
     return 0;

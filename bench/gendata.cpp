@@ -45,7 +45,9 @@ public:
     qint64 range(qint64 lo, qint64 hi) { return lo + static_cast<qint64>(next() % static_cast<quint64>(hi - lo + 1)); }
     double unit() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
     bool chance(double p) { return unit() < p; }
-    template <typename T> const T &pick(const std::vector<T> &v) { return v[static_cast<size_t>(range(0, qint64(v.size()) - 1))]; }
+    template <typename T> const T &pick(const std::vector<T> &v) {
+        return v[static_cast<size_t>(range(0, qint64(v.size()) - 1))];
+    }
     // an index drawn with the given weights
     int weighted(const std::vector<int> &weights) {
         const int total = std::accumulate(weights.begin(), weights.end(), 0);
@@ -126,7 +128,9 @@ QString yuanText(qint64 fen) {
 // Names, places and the catalogue of a centre.
 const std::vector<QString> kSurnames = [] {
     std::vector<QString> v;
-    const QString s = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余杜叶程苏魏吕丁任沈姚卢姜崔钟谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛闫段雷侯龙史陶黎贺顾毛郝龚邵万钱严覃武戴莫孔向汤");
+    const QString s = QStringLiteral(
+        "王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余杜叶程苏魏吕丁任沈姚卢姜崔钟"
+        "谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛闫段雷侯龙史陶黎贺顾毛郝龚邵万钱严覃武戴莫孔向汤");
     for (const QChar c : s)
         v.push_back(QString(c));
     return v;
@@ -136,9 +140,10 @@ int surnameIndex(Rng &rng) {
     const double u = rng.unit();
     return static_cast<int>(std::floor(std::pow(u, 2.2) * static_cast<double>(kSurnames.size())));
 }
-const QString kGiven = QStringLiteral("伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超秀兰霞平刚桂英华建国建华志强文斌海燕玉兰小红"
-                                      "晓东丹宇浩然子轩欣怡梓涵一鸣思远俊杰雨萱佳琪鹏飞婷婷雪梅春生永福德胜立新国庆红梅淑珍"
-                                      "秀珍凤英金凤玉梅晨阳博文天宇嘉怡诗涵子豪");
+const QString kGiven =
+    QStringLiteral("伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超秀兰霞平刚桂英华建国建华志强文斌海燕玉兰小红"
+                   "晓东丹宇浩然子轩欣怡梓涵一鸣思远俊杰雨萱佳琪鹏飞婷婷雪梅春生永福德胜立新国庆红梅淑珍"
+                   "秀珍凤英金凤玉梅晨阳博文天宇嘉怡诗涵子豪");
 
 QString personName(Rng &rng) {
     QString n = kSurnames[static_cast<size_t>(surnameIndex(rng))];
@@ -169,16 +174,16 @@ const std::vector<QString> kRoads{QStringLiteral("漕溪北路"), QStringLiteral
                                   QStringLiteral("解放路"),   QStringLiteral("建设路"),   QStringLiteral("淮海中路"),
                                   QStringLiteral("长江路"),   QStringLiteral("和平路"),   QStringLiteral("文化路"),
                                   QStringLiteral("新华路")};
-const std::vector<QString> kCompanies{QStringLiteral("华东建设集团"), QStringLiteral("东方贸易有限公司"),
-                                      QStringLiteral("新世纪电子科技"), QStringLiteral("长江物流有限公司"),
-                                      QStringLiteral("市第一人民医院"), QStringLiteral("实验中学"),
-                                      QStringLiteral("恒通房地产"), QStringLiteral("个体经营"), QString()};
-const std::vector<QString> kJobs{QStringLiteral("经理"), QStringLiteral("职员"), QStringLiteral("教师"),
-                                 QStringLiteral("医生"), QStringLiteral("工程师"), QStringLiteral("销售"),
+const std::vector<QString> kCompanies{
+    QStringLiteral("华东建设集团"),     QStringLiteral("东方贸易有限公司"), QStringLiteral("新世纪电子科技"),
+    QStringLiteral("长江物流有限公司"), QStringLiteral("市第一人民医院"),   QStringLiteral("实验中学"),
+    QStringLiteral("恒通房地产"),       QStringLiteral("个体经营"),         QString()};
+const std::vector<QString> kJobs{QStringLiteral("经理"), QStringLiteral("职员"),     QStringLiteral("教师"),
+                                 QStringLiteral("医生"), QStringLiteral("工程师"),   QStringLiteral("销售"),
                                  QStringLiteral("司机"), QStringLiteral("自由职业"), QString()};
-const std::vector<QString> kHobbies{QStringLiteral("游泳"), QStringLiteral("足疗"), QStringLiteral("桑拿"),
-                                    QStringLiteral("按摩"), QStringLiteral("棋牌"), QStringLiteral("健身"),
-                                    QStringLiteral("钓鱼"), QString()};
+const std::vector<QString> kHobbies{
+    QStringLiteral("游泳"), QStringLiteral("足疗"), QStringLiteral("桑拿"), QStringLiteral("按摩"),
+    QStringLiteral("棋牌"), QStringLiteral("健身"), QStringLiteral("钓鱼"), QString()};
 
 // 18-digit identity number with its check digit.
 QString idNumber(Rng &rng, const Region &region, const QDate &birth) {
@@ -193,8 +198,8 @@ QString idNumber(Rng &rng, const Region &region, const QDate &birth) {
 }
 
 QString mobile(Rng &rng) {
-    static const int heads[] = {130, 131, 132, 133, 135, 136, 137, 138, 139, 150, 151, 152, 155, 158, 159,
-                                177, 180, 181, 186, 187, 188, 189};
+    static const int heads[] = {130, 131, 132, 133, 135, 136, 137, 138, 139, 150, 151,
+                                152, 155, 158, 159, 177, 180, 181, 186, 187, 188, 189};
     return QStringLiteral("%1%2").arg(heads[rng.range(0, 21)]).arg(rng.range(0, 99999999), 8, 10, QLatin1Char('0'));
 }
 
@@ -225,28 +230,28 @@ struct ItemDef {
     int weight;
 };
 const std::vector<ItemDef> kItems{
-    {"01", "男宾浴资", "位", 68, 0, 0, 0, 0},          {"01", "女宾浴资", "位", 68, 0, 0, 0, 0},
-    {"01", "儿童浴资", "位", 30, 0, 0, 0, 0},          {"01", "VIP浴资", "位", 128, 0, 0, 0, 0},
-    {"01", "过夜费", "位", 40, 0, 0, 0, 2},            {"01", "汗蒸", "位", 48, 0, 0, 0, 4},
-    {"02", "普通搓澡", "次", 25, 2, 1000, 0, 10},      {"02", "牛奶浴搓澡", "次", 58, 2, 2000, 0, 4},
-    {"02", "盐浴", "次", 48, 2, 1500, 0, 3},           {"02", "修脚", "次", 40, 1, 40, 0, 5},
-    {"03", "足疗(60分钟)", "钟", 98, 1, 35, 0, 8},     {"03", "足疗(90分钟)", "钟", 138, 1, 35, 0, 4},
-    {"03", "中药泡脚", "次", 58, 1, 30, 0, 3},         {"04", "中式按摩", "钟", 128, 1, 40, 0, 6},
-    {"04", "泰式按摩", "钟", 198, 1, 40, 0, 3},        {"04", "精油开背", "次", 168, 1, 40, 0, 4},
-    {"04", "拔罐", "次", 38, 2, 1200, 0, 3},           {"04", "刮痧", "次", 38, 2, 1200, 0, 2},
-    {"05", "矿泉水", "瓶", 5, 0, 0, 1, 22},            {"05", "可乐", "罐", 8, 0, 0, 1, 18},
-    {"05", "雪碧", "罐", 8, 0, 0, 1, 10},              {"05", "红牛", "罐", 12, 0, 0, 1, 10},
-    {"05", "鲜榨橙汁", "杯", 28, 0, 0, 0, 6},          {"05", "绿茶", "壶", 38, 0, 0, 0, 8},
-    {"05", "菊花茶", "壶", 38, 0, 0, 0, 6},            {"05", "铁观音", "壶", 68, 0, 0, 0, 4},
-    {"06", "青岛啤酒", "瓶", 15, 0, 0, 1, 12},         {"06", "百威啤酒", "瓶", 20, 0, 0, 1, 6},
-    {"06", "红酒", "瓶", 198, 0, 0, 1, 1},             {"07", "中华(软)", "包", 75, 0, 0, 1, 4},
-    {"07", "玉溪", "包", 25, 0, 0, 1, 5},              {"07", "利群", "包", 20, 0, 0, 1, 5},
-    {"08", "炒面", "份", 28, 0, 0, 0, 7},              {"08", "水饺", "份", 25, 0, 0, 0, 7},
-    {"08", "果盘", "份", 48, 0, 0, 0, 6},              {"08", "瓜子", "份", 10, 0, 0, 1, 9},
-    {"08", "牛肉面", "碗", 32, 0, 0, 0, 6},            {"08", "炒饭", "份", 26, 0, 0, 0, 5},
-    {"08", "小菜拼盘", "份", 36, 0, 0, 0, 3},          {"08", "方便面", "碗", 10, 0, 0, 1, 4},
-    {"09", "钟点房", "小时", 60, 0, 0, 0, 2},          {"09", "VIP包房", "间", 288, 0, 0, 0, 1},
-    {"10", "擦鞋", "双", 10, 2, 300, 0, 3},            {"10", "理发", "次", 30, 1, 30, 0, 2},
+    {"01", "男宾浴资", "位", 68, 0, 0, 0, 0},      {"01", "女宾浴资", "位", 68, 0, 0, 0, 0},
+    {"01", "儿童浴资", "位", 30, 0, 0, 0, 0},      {"01", "VIP浴资", "位", 128, 0, 0, 0, 0},
+    {"01", "过夜费", "位", 40, 0, 0, 0, 2},        {"01", "汗蒸", "位", 48, 0, 0, 0, 4},
+    {"02", "普通搓澡", "次", 25, 2, 1000, 0, 10},  {"02", "牛奶浴搓澡", "次", 58, 2, 2000, 0, 4},
+    {"02", "盐浴", "次", 48, 2, 1500, 0, 3},       {"02", "修脚", "次", 40, 1, 40, 0, 5},
+    {"03", "足疗(60分钟)", "钟", 98, 1, 35, 0, 8}, {"03", "足疗(90分钟)", "钟", 138, 1, 35, 0, 4},
+    {"03", "中药泡脚", "次", 58, 1, 30, 0, 3},     {"04", "中式按摩", "钟", 128, 1, 40, 0, 6},
+    {"04", "泰式按摩", "钟", 198, 1, 40, 0, 3},    {"04", "精油开背", "次", 168, 1, 40, 0, 4},
+    {"04", "拔罐", "次", 38, 2, 1200, 0, 3},       {"04", "刮痧", "次", 38, 2, 1200, 0, 2},
+    {"05", "矿泉水", "瓶", 5, 0, 0, 1, 22},        {"05", "可乐", "罐", 8, 0, 0, 1, 18},
+    {"05", "雪碧", "罐", 8, 0, 0, 1, 10},          {"05", "红牛", "罐", 12, 0, 0, 1, 10},
+    {"05", "鲜榨橙汁", "杯", 28, 0, 0, 0, 6},      {"05", "绿茶", "壶", 38, 0, 0, 0, 8},
+    {"05", "菊花茶", "壶", 38, 0, 0, 0, 6},        {"05", "铁观音", "壶", 68, 0, 0, 0, 4},
+    {"06", "青岛啤酒", "瓶", 15, 0, 0, 1, 12},     {"06", "百威啤酒", "瓶", 20, 0, 0, 1, 6},
+    {"06", "红酒", "瓶", 198, 0, 0, 1, 1},         {"07", "中华(软)", "包", 75, 0, 0, 1, 4},
+    {"07", "玉溪", "包", 25, 0, 0, 1, 5},          {"07", "利群", "包", 20, 0, 0, 1, 5},
+    {"08", "炒面", "份", 28, 0, 0, 0, 7},          {"08", "水饺", "份", 25, 0, 0, 0, 7},
+    {"08", "果盘", "份", 48, 0, 0, 0, 6},          {"08", "瓜子", "份", 10, 0, 0, 1, 9},
+    {"08", "牛肉面", "碗", 32, 0, 0, 0, 6},        {"08", "炒饭", "份", 26, 0, 0, 0, 5},
+    {"08", "小菜拼盘", "份", 36, 0, 0, 0, 3},      {"08", "方便面", "碗", 10, 0, 0, 1, 4},
+    {"09", "钟点房", "小时", 60, 0, 0, 0, 2},      {"09", "VIP包房", "间", 288, 0, 0, 0, 1},
+    {"10", "擦鞋", "双", 10, 2, 300, 0, 3},        {"10", "理发", "次", 30, 1, 30, 0, 2},
     {"10", "采耳", "次", 48, 1, 40, 0, 3},
 };
 
@@ -461,7 +466,8 @@ void Generator::catalogue() {
     for (size_t i = 0; i < kItems.size(); ++i) {
         const ItemDef &d = kItems[i];
         const int id = static_cast<int>(i) + 1;
-        const QString tm = d.stock ? QStringLiteral("69%1").arg(20000000000LL + id * 7919LL) : QStringLiteral("%1").arg(id, 4, 10, QLatin1Char('0'));
+        const QString tm = d.stock ? QStringLiteral("69%1").arg(20000000000LL + id * 7919LL)
+                                   : QStringLiteral("%1").arg(id, 4, 10, QLatin1Char('0'));
         item.bind(QStringLiteral(":id"), id)
             .bind(QStringLiteral(":fl"), QString::fromUtf8(d.category))
             .bind(QStringLiteral(":d"), QString::fromUtf8(d.name))
@@ -499,8 +505,9 @@ void Generator::catalogue() {
         rebate.exec();
         rebate.reset();
     }
-    Statement gift = m_db.prepare(QStringLiteral(
-        "insert into ZKSP(ConsumeItemID,ItemName,ItemDW,jf_num,DefItemSL,THLJSL,ksrq,jsrq) values(0,:n,'',:jf,:sl,:lj,:k,:j)"));
+    Statement gift =
+        m_db.prepare(QStringLiteral("insert into ZKSP(ConsumeItemID,ItemName,ItemDW,jf_num,DefItemSL,THLJSL,ksrq,jsrq) "
+                                    "values(0,:n,'',:jf,:sl,:lj,:k,:j)"));
     for (size_t i = 0; i < kGifts.size(); ++i) {
         gift.bind(QStringLiteral(":n"), kGifts[i])
             .bind(QStringLiteral(":jf"), kGiftPoints[i])
@@ -516,10 +523,11 @@ void Generator::catalogue() {
 
 void Generator::operators() {
     // Every generated operator signs in with qt001's password; one hash serves them all.
-    Statement user = m_db.prepare(
-        QStringLiteral("insert into Users(UserID,UserName,UserType,UserPwd,UserTele) select :id,:name,:type,UserPwd,:tel "
-                       "from Users where UserID='qt001'"));
-    Statement perm = m_db.prepare(QStringLiteral("insert into UserPurviews(UserID,PurviewID,QHTBZ) values(:id,:code,:q)"));
+    Statement user = m_db.prepare(QStringLiteral(
+        "insert into Users(UserID,UserName,UserType,UserPwd,UserTele) select :id,:name,:type,UserPwd,:tel "
+        "from Users where UserID='qt001'"));
+    Statement perm =
+        m_db.prepare(QStringLiteral("insert into UserPurviews(UserID,PurviewID,QHTBZ) values(:id,:code,:q)"));
     auto add = [&](const QString &id, int type, std::vector<Operator> &into) {
         const QString name = personName(m_rng);
         user.bind(QStringLiteral(":id"), id)
@@ -554,7 +562,9 @@ void Generator::premises() {
     auto addRooms = [&](const QString &prefix, int from, int count, const QString &kind) {
         for (int i = 0; i < count; ++i) {
             const QString no = prefix + QString::number(from + i);
-            room.bind(QStringLiteral(":no"), no).bind(QStringLiteral(":name"), kind).bind(QStringLiteral(":bz"), QString());
+            room.bind(QStringLiteral(":no"), no)
+                .bind(QStringLiteral(":name"), kind)
+                .bind(QStringLiteral(":bz"), QString());
             room.exec();
             room.reset();
             rooms.push_back(no);
@@ -571,8 +581,8 @@ void Generator::premises() {
     }
     m_handCardBusyUntil.assign(m_handCards.size(), 0);
 
-    Statement att = m_db.prepare(QStringLiteral(
-        "insert into fwyxx(fwbh,fwy,xb,fwyjb,zjhm,BZ,zt,gzcs) values(:bh,:name,:xb,:jb,:zj,'',0,0)"));
+    Statement att = m_db.prepare(
+        QStringLiteral("insert into fwyxx(fwbh,fwy,xb,fwyjb,zjhm,BZ,zt,gzcs) values(:bh,:name,:xb,:jb,:zj,'',0,0)"));
     static const char *grades[] = {"初级技师", "中级技师", "高级技师"};
     for (int i = 1; i <= 120; ++i) {
         const QString no = QStringLiteral("%1").arg(100 + i);
@@ -634,7 +644,10 @@ void Generator::members() {
             .bind(QStringLiteral(":addr"), QString::fromUtf8(r.place) + m_rng.pick(kRoads) +
                                                QString::number(m_rng.range(1, 999)) + QStringLiteral("号"))
             .bind(QStringLiteral(":pc"), QString::fromLatin1(r.postal))
-            .bind(QStringLiteral(":tel"), m_rng.chance(0.2) ? QStringLiteral("0%1-%2").arg(m_rng.range(10, 999)).arg(m_rng.range(2000000, 89999999)) : QString())
+            .bind(QStringLiteral(":tel"),
+                  m_rng.chance(0.2)
+                      ? QStringLiteral("0%1-%2").arg(m_rng.range(10, 999)).arg(m_rng.range(2000000, 89999999))
+                      : QString())
             .bind(QStringLiteral(":mob"), mob)
             .bind(QStringLiteral(":mail"), m_rng.chance(0.3) ? mob + QStringLiteral("@163.com") : QString())
             .bind(QStringLiteral(":ah"), m_rng.pick(kHobbies))
@@ -720,7 +733,8 @@ void Generator::recharge(Card &c, Secs at, qint64 needed) {
         amount += Money::fromYuan(amounts[m_rng.range(0, 5)]).fen();
     c.balance += amount;
     const QString op = cashierFor(at);
-    cardBill({at, c.id, QStringLiteral("充值"), op, amount, QStringLiteral("客户充值") + yuanText(amount) + QStringLiteral("元"),
+    cardBill({at, c.id, QStringLiteral("充值"), op, amount,
+              QStringLiteral("客户充值") + yuanText(amount) + QStringLiteral("元"),
               m_rng.chance(0.3) ? m_rng.pick(m_managers).name : QString(), QString()});
     log(at, op, 2003, QStringLiteral("会员卡充值。卡号[%1]，金额[%2]").arg(c.id, yuanText(amount)));
     ++m_counts.recharges;
@@ -803,10 +817,13 @@ void Generator::settle(std::vector<Bill> &bills, int mainIdx) {
         b.rate = 100;
         if (b.jzbz != 2)
             b.approver = m_rng.pick(m_managers).id;
-        const QString word = b.jzbz == 2 ? QStringLiteral("顾客挂账") : b.jzbz == 3 ? QStringLiteral("顾客退单") : QStringLiteral("顾客免单");
+        const QString word = b.jzbz == 2   ? QStringLiteral("顾客挂账")
+                             : b.jzbz == 3 ? QStringLiteral("顾客退单")
+                                           : QStringLiteral("顾客免单");
         QString text;
         if (b.jzbz == 2) {
-            text = QStringLiteral("顾客挂账。开单时间：[%1]，顾客姓名[%2]，挂账说明：[%3]").arg(stamp(b.opened), personName(m_rng), b.note);
+            text = QStringLiteral("顾客挂账。开单时间：[%1]，顾客姓名[%2]，挂账说明：[%3]")
+                       .arg(stamp(b.opened), personName(m_rng), b.note);
             m_credit->bind(QStringLiteral(":sn"), b.sn)
                 .bind(QStringLiteral(":kh"), personName(m_rng))
                 .bind(QStringLiteral(":je"), Money::fromFen(group))
@@ -874,7 +891,8 @@ void Generator::settle(std::vector<Bill> &bills, int mainIdx) {
             b.payable = b.payable / 100 * 100;
         if (how < 0.41) {
             b.creditCard = b.payable;
-            b.creditCardNo = QStringLiteral("6222%1%2").arg(m_rng.range(10000000, 99999999)).arg(m_rng.range(1000, 9999));
+            b.creditCardNo =
+                QStringLiteral("6222%1%2").arg(m_rng.range(10000000, 99999999)).arg(m_rng.range(1000, 9999));
         } else if (how < 0.43) {
             b.cheque = b.payable;
         } else {
@@ -893,7 +911,8 @@ void Generator::settle(std::vector<Bill> &bills, int mainIdx) {
     b.invoice = m_rng.chance(0.05);
     QString text;
     if (card >= 0)
-        text = QStringLiteral("客户持卡消费。卡内支付：[%1]元，现金：[%2]元，代金券：[%3]元，支票：[%4]元，信用卡：[%5]元，找零:[%6]元，积分：[%7]")
+        text = QStringLiteral("客户持卡消费。卡内支付：[%1]元，现金：[%2]元，代金券：[%3]元，支票：[%4]元，信用卡：[%5]"
+                              "元，找零:[%6]元，积分：[%7]")
                    .arg(yuanText(b.cardPaid), yuanText(b.cash), yuanText(b.voucher), yuanText(b.cheque),
                         yuanText(b.creditCard), yuanText(-b.change))
                    .arg(b.points);
@@ -901,8 +920,8 @@ void Generator::settle(std::vector<Bill> &bills, int mainIdx) {
         text = QStringLiteral("客户现金消费。现金：[%1]元，代金券：[%2]元，支票：[%3]元，信用卡：[%4]元，找零:[%5]元")
                    .arg(yuanText(b.cash), yuanText(b.voucher), yuanText(b.cheque), yuanText(b.creditCard),
                         yuanText(-b.change));
-    cardBill({b.settled, card >= 0 ? b.cardId : QStringLiteral("现金消费"), QStringLiteral("消费"), b.settler, b.payable,
-              text, QString(), b.sn});
+    cardBill({b.settled, card >= 0 ? b.cardId : QStringLiteral("现金消费"), QStringLiteral("消费"), b.settler,
+              b.payable, text, QString(), b.sn});
     log(b.settled, b.settler, 1003, text);
 
     // A few settlements are reversed the same evening.
@@ -1141,7 +1160,8 @@ void Generator::handovers(Secs until) {
 }
 
 void Generator::flushLogs() {
-    std::stable_sort(m_cardBills.begin(), m_cardBills.end(), [](const CardBillRow &a, const CardBillRow &b) { return a.at < b.at; });
+    std::stable_sort(m_cardBills.begin(), m_cardBills.end(),
+                     [](const CardBillRow &a, const CardBillRow &b) { return a.at < b.at; });
     for (const CardBillRow &r : m_cardBills) {
         m_cardBill->bind(QStringLiteral(":kh"), r.card)
             .bind(QStringLiteral(":t"), stamp(r.at))
@@ -1208,18 +1228,20 @@ void Generator::finish() {
     }
 
     // Hand cards: free, or holding the bill still open on them.
-    const RowSet open = m_db.query(QStringLiteral(
-        "select XFSPH,KHConsumeSN,ConsumeTime from ConsumeMaster where JZBZ=0 order by KHConsumeSN"));
+    const RowSet open = m_db.query(
+        QStringLiteral("select XFSPH,KHConsumeSN,ConsumeTime from ConsumeMaster where JZBZ=0 order by KHConsumeSN"));
     std::map<QString, std::pair<QString, QString>> onCard;
     for (const auto &row : open.rows)
         onCard[row[0].toString()] = {row[1].toString(), row[2].toString()};
-    Statement sp = m_db.prepare(QStringLiteral(
-        "insert into SPXX(SP_No,SP_Name,R_No,SP_State,SP_RCSL,SP_SYSJ,KHConsumeSN,BZ) values(:no,:name,:r,:st,:n,:t,:sn,'')"));
+    Statement sp =
+        m_db.prepare(QStringLiteral("insert into SPXX(SP_No,SP_Name,R_No,SP_State,SP_RCSL,SP_SYSJ,KHConsumeSN,BZ) "
+                                    "values(:no,:name,:r,:st,:n,:t,:sn,'')"));
     for (size_t i = 0; i < m_handCards.size(); ++i) {
         const auto it = onCard.find(m_handCards[i]);
         const bool busy = it != onCard.end();
         sp.bind(QStringLiteral(":no"), m_handCards[i])
-            .bind(QStringLiteral(":name"), (i < 1200 ? QStringLiteral("男宾") : QStringLiteral("女宾")) + m_handCards[i])
+            .bind(QStringLiteral(":name"),
+                  (i < 1200 ? QStringLiteral("男宾") : QStringLiteral("女宾")) + m_handCards[i])
             .bind(QStringLiteral(":r"), m_handCardRoom[i])
             .bind(QStringLiteral(":st"), busy ? 1 : 0)
             .bind(QStringLiteral(":n"), busy ? 1 + static_cast<int>(m_rng.range(0, 2)) : 0)
@@ -1253,17 +1275,18 @@ void Generator::run() {
         "insert into ConsumeDetail(KHConsumeSN,ConsumeItemID,ConItemName,Unit,ItemFLBH,Price,Num,Cost,Rebate,RealPay,"
         "XDFlg,PrintFlg,ItemFlag,SM1,XFFWBH,tcje,itemtcb,tcxmid) values(:sn,:item,:name,:unit,:fl,:price,:num,:cost,"
         ":rebate,:pay,:xd,:print,:flag,:sm,:fw,:tcje,:tcb,:tcx)")));
-    m_cardBill = std::make_unique<Statement>(m_db.prepare(QStringLiteral(
-        "insert into CardBill(CardID,OpTime,OpType,OpUser,Amount,Description,OtherBZ,KHConsumeSN) "
-        "values(:kh,:t,:type,:op,:je,:d,:bz,:sn)")));
-    m_opLog = std::make_unique<Statement>(m_db.prepare(QStringLiteral(
-        "insert into OpLog(UserID,PurviewID,Result,Description,OpTime) values(:u,:p,:r,:d,:t)")));
+    m_cardBill = std::make_unique<Statement>(m_db.prepare(
+        QStringLiteral("insert into CardBill(CardID,OpTime,OpType,OpUser,Amount,Description,OtherBZ,KHConsumeSN) "
+                       "values(:kh,:t,:type,:op,:je,:d,:bz,:sn)")));
+    m_opLog = std::make_unique<Statement>(m_db.prepare(
+        QStringLiteral("insert into OpLog(UserID,PurviewID,Result,Description,OpTime) values(:u,:p,:r,:d,:t)")));
     m_handover = std::make_unique<Statement>(m_db.prepare(QStringLiteral(
         "insert into ygjbxx(jbuserid,jbusername,jb_cje,jb_qbye,jb_xjje,jb_gzje,jb_mdje,jb_kje,jb_xykje,jb_zpje,"
-        "jb_djqje,jb_qtje,jb_sjje,jb_xfje,jbsj) values(:id,:name,:cje,:qbye,:xj,:gz,:md,:k,:xyk,:zp,:djq,:qt,:sj,:xf,:t)")));
-    m_credit = std::make_unique<Statement>(m_db.prepare(QStringLiteral(
-        "insert into KHGZXX(KHXFSN,GZKH,GZJE,XFZL,SJFKJE,KHLX,CustKH,GZSJ,CZYID,GZSM,KHFKBZ) "
-        "values(:sn,:kh,:je,100,0,0,'',:t,:op,:sm,0)")));
+        "jb_djqje,jb_qtje,jb_sjje,jb_xfje,jbsj) "
+        "values(:id,:name,:cje,:qbye,:xj,:gz,:md,:k,:xyk,:zp,:djq,:qt,:sj,:xf,:t)")));
+    m_credit = std::make_unique<Statement>(m_db.prepare(
+        QStringLiteral("insert into KHGZXX(KHXFSN,GZKH,GZJE,XFZL,SJFKJE,KHLX,CustKH,GZSJ,CZYID,GZSM,KHFKBZ) "
+                       "values(:sn,:kh,:je,100,0,0,'',:t,:op,:sm,0)")));
     m_exchange = std::make_unique<Statement>(m_db.prepare(QStringLiteral(
         "insert into JF_THSP(CardID,ConsumeItemID,ThItemName,ThItemDW,ThItemSL,dwjf,jf_num,KSYJF,THRQ,OpUserID) "
         "values(:kh,0,:n,'',:sl,:dw,:jf,:left,:t,:op)")));
@@ -1312,7 +1335,8 @@ int main(int argc, char *argv[]) {
     const QStringList args = QCoreApplication::arguments();
     const QString home = bench::option(args, QStringLiteral("home"));
     if (home.isEmpty() || args.contains(QStringLiteral("--help"))) {
-        std::fprintf(stderr, "usage: tarvel_gendata --home DIR [--years 3] [--scale 1.0] [--seed N] [--end yyyy-MM-dd]\n");
+        std::fprintf(stderr,
+                     "usage: tarvel_gendata --home DIR [--years 3] [--scale 1.0] [--seed N] [--end yyyy-MM-dd]\n");
         return 2;
     }
     const int years = bench::option(args, QStringLiteral("years"), QStringLiteral("3")).toInt();
@@ -1343,9 +1367,9 @@ int main(int argc, char *argv[]) {
         // away. The program sets its own journal and syncing every time it opens the file.
         const QString mode = db->scalar(QStringLiteral("PRAGMA journal_mode=OFF")).toString();
         db->execScript(QStringLiteral("PRAGMA synchronous=OFF; PRAGMA cache_size=-1048576; PRAGMA temp_store=MEMORY;"));
-        std::printf("tarvel_gendata: %s, %s .. %s, scale %.3g, seed %llu (journal %s while loading)\n", qPrintable(file),
-                    qPrintable(first.toString(Qt::ISODate)), qPrintable(last.toString(Qt::ISODate)), scale,
-                    static_cast<unsigned long long>(seed), qPrintable(mode));
+        std::printf("tarvel_gendata: %s, %s .. %s, scale %.3g, seed %llu (journal %s while loading)\n",
+                    qPrintable(file), qPrintable(first.toString(Qt::ISODate)), qPrintable(last.toString(Qt::ISODate)),
+                    scale, static_cast<unsigned long long>(seed), qPrintable(mode));
         Rng rng(seed);
         Generator gen(*db, rng, scale, first, last);
         gen.run();
@@ -1355,15 +1379,16 @@ int main(int argc, char *argv[]) {
 
         const Counts &c = gen.counts();
         std::printf("\ngenerated in %.1f s (data up to %s):\n", loadS, qPrintable(stamp(gen.now())));
-        const char *tables[] = {"ConsumeMaster", "ConsumeDetail", "CustomerInfo", "CardInfo", "RebateInfo", "CardBill",
-                                "OpLog",         "ygjbxx",        "KHGZXX",       "JF_THSP",  "ConsumeItemInfo",
-                                "ItemFL",        "fwyxx",         "K_Room",       "SPXX",     "Users"};
+        const char *tables[] = {
+            "ConsumeMaster", "ConsumeDetail", "CustomerInfo", "CardInfo", "RebateInfo",      "CardBill",
+            "OpLog",         "ygjbxx",        "KHGZXX",       "JF_THSP",  "ConsumeItemInfo", "ItemFL",
+            "fwyxx",         "K_Room",        "SPXX",         "Users"};
         for (const char *t : tables)
             std::printf("  %-16s %10lld rows\n", t,
                         db->scalar(QStringLiteral("select count(*) from ") + QString::fromLatin1(t)).toLongLong());
         std::printf("  bills: %lld merged under a main bill (JZBZ 9), %lld still open, %lld reversed; %lld recharges\n",
-                    static_cast<long long>(c.merged), static_cast<long long>(c.open), static_cast<long long>(c.reversed),
-                    static_cast<long long>(c.recharges));
+                    static_cast<long long>(c.merged), static_cast<long long>(c.open),
+                    static_cast<long long>(c.reversed), static_cast<long long>(c.recharges));
         const RowSet states = db->query(QStringLiteral("select JZBZ,count(*) from ConsumeMaster group by JZBZ"));
         QStringList s;
         for (const auto &row : states.rows)
