@@ -10,6 +10,11 @@
 #include <QTemporaryFile>
 
 #include <filesystem>
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 #include <system_error>
 
 namespace {
@@ -40,6 +45,14 @@ QString engineText(sqlite3 *db, int rc) {
     if (msg.isEmpty())
         msg = QString::fromUtf8(sqlite3_errstr(rc));
     return msg;
+}
+
+bool syncFile(int fd) {
+#ifdef Q_OS_WIN
+    return _commit(fd) == 0;
+#else
+    return ::fsync(fd) == 0;
+#endif
 }
 
 void bindText(sqlite3_stmt *st, int idx, const QString &s, int &rc) {
@@ -342,60 +355,52 @@ void Database::backupTo(const QString &target, const std::function<void(int, int
     const QFileInfo info(target);
     // A name of its own beside the target: two programs closing together never share a file.
     QTemporaryFile tmpFile(info.absoluteDir().filePath(info.fileName() + QStringLiteral(".XXXXXX")));
-    tmpFile.setAutoRemove(false);
+    tmpFile.setAutoRemove(true);
     if (!tmpFile.open())
         throw DbError(QStringLiteral("无法写入备份文件 ") + QDir::toNativeSeparators(target), DbError::Kind::IO);
-    const QString tmp = tmpFile.fileName();
-    tmpFile.close();
 
-    sqlite3 *dest = nullptr;
-    auto cleanup = [&] {
-        sqlite3_close_v2(dest);
-        dest = nullptr;
-        QFile::remove(tmp);
-    };
-    int rc = sqlite3_open_v2(QFile::encodeName(tmp).constData(), &dest, SQLITE_OPEN_READWRITE, nullptr);
-    const QByteArray key = m_password.toUtf8();
-    if (rc == SQLITE_OK)
-        rc = sqlite3_key(dest, key.constData(), static_cast<int>(key.size()));
-    if (rc != SQLITE_OK) {
-        const QString msg = engineText(dest, rc);
-        cleanup();
-        throw DbError(msg, kindOf(rc));
-    }
-    sqlite3_backup *bk = sqlite3_backup_init(dest, "main", m_db, "main");
-    if (!bk) {
-        const QString msg = engineText(dest, SQLITE_ERROR);
-        cleanup();
-        throw DbError(msg, DbError::Kind::Other);
-    }
-    do {
-        rc = sqlite3_backup_step(bk, 1024);
-        if (progress) {
-            const int total = sqlite3_backup_pagecount(bk);
-            progress(total - sqlite3_backup_remaining(bk), total);
+    // A consistent snapshot as a plain copy of the encrypted file: with the log moved into the file
+    // and the write lock held, nobody can change the file while it is copied. Copying pages through
+    // the engine decrypts and encrypts each one and takes twenty times longer on a large file.
+    const QString wal = m_path + QStringLiteral("-wal");
+    Transaction lock = [this, &wal] {
+        for (int attempt = 0;; ++attempt) {
+            checkpoint();
+            Transaction tx(*this);
+            if (!tx.isOutermost())
+                throw DbError(QStringLiteral("backup inside an open transaction"));
+            if (QFileInfo(wal).size() == 0)
+                return tx;
+            // Another program wrote between the checkpoint and the lock: let it go and try again.
+            if (attempt == 20)
+                throw DbError(QStringLiteral("数据库一直在被写入，无法备份"), DbError::Kind::Busy);
         }
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-            sqlite3_sleep(50);
-    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
-    sqlite3_backup_finish(bk);
-    if (rc != SQLITE_DONE) {
-        const QString msg = engineText(dest, rc);
-        cleanup();
-        throw DbError(msg, kindOf(rc));
+    }();
+    QFile source(m_path);
+    if (!source.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("无法读取数据库文件 ") + QDir::toNativeSeparators(m_path), DbError::Kind::IO);
+    const qint64 total = source.size();
+    const int totalKiB = static_cast<int>((total + 1023) >> 10);
+    QByteArray chunk;
+    qint64 copied = 0;
+    while (copied < total) {
+        chunk = source.read(4 << 20);
+        if (chunk.isEmpty() || tmpFile.write(chunk) != chunk.size())
+            throw DbError(QStringLiteral("无法写入备份文件 ") + QDir::toNativeSeparators(target), DbError::Kind::IO);
+        copied += chunk.size();
+        if (progress)
+            progress(static_cast<int>((copied + 1023) >> 10), totalKiB);
     }
-    rc = sqlite3_close(dest); // the copy is committed (and synced) by the backup's last step
-    dest = nullptr;
-    if (rc != SQLITE_OK) {
-        QFile::remove(tmp);
-        throw DbError(QStringLiteral("无法写入备份文件 ") + QDir::toNativeSeparators(target), kindOf(rc));
-    }
-    std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(tmp).toStdString(), QFile::encodeName(target).toStdString(), ec);
-    if (ec) {
-        QFile::remove(tmp);
+    if (!tmpFile.flush() || !syncFile(tmpFile.handle()))
         throw DbError(QStringLiteral("无法写入备份文件 ") + QDir::toNativeSeparators(target), DbError::Kind::IO);
-    }
+    lock.rollback(); // nothing was written under it
+    tmpFile.close();
+    std::error_code ec;
+    std::filesystem::rename(QFile::encodeName(tmpFile.fileName()).toStdString(),
+                            QFile::encodeName(target).toStdString(), ec);
+    if (ec)
+        throw DbError(QStringLiteral("无法写入备份文件 ") + QDir::toNativeSeparators(target), DbError::Kind::IO);
+    tmpFile.setAutoRemove(false); // it has become the target
 }
 
 Transaction::Transaction(Database &db) : m_db(&db) {

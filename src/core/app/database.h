@@ -115,9 +115,10 @@ public:
     QString cipherVersion();
     bool tableExists(const QString &name);
 
-    // Writes a consistent encrypted copy of the open database to target: the engine's online
-    // backup into a file of its own unique name beside the target, flushed, then renamed over the
-    // target in one step. progress(done, total) is called as pages are copied.
+    // Writes a consistent encrypted copy of the open database to target: the write-ahead log is
+    // moved into the file, and under the write lock the file is copied to a file of its own unique
+    // name beside the target, flushed, then renamed over the target in one step. progress(done,
+    // total) follows the KiB copied. Must not be called inside a transaction.
     void backupTo(const QString &target, const std::function<void(int done, int total)> &progress = {});
     // Moves everything in the write-ahead log into the data file (a clean exit does this, so a
     // copy of the closed file is complete).
