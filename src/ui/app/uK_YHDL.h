@@ -17,7 +17,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
-    bool eventFilter(QObject *obj, QEvent *ev) override;
 
 private:
     AppContext &m_ctx;

@@ -20,14 +20,10 @@ public:
 
     void save(); // btnOk
 
-protected:
-    void keyPressEvent(QKeyEvent *e) override;
-
 private:
     void categoryChosen(int index);
     void commissionToggled(bool on);
     void ruleChosen(int rule);
-    void focusOn(const QString &objectName);
 
     AppContext &m_ctx;
     catalogue::ItemMode m_mode;

@@ -16,9 +16,6 @@ public:
 
     void save(); // fbtnAdd
 
-protected:
-    void keyPressEvent(QKeyEvent *e) override;
-
 private:
     AppContext &m_ctx;
     bool m_modify;

@@ -1,10 +1,12 @@
 #include "reports/ucx_kyecx.h"
 
 #include "app/appcontext.h"
+#include "app/money.h"
 #include "app/prompts.h"
 #include "common/datagrid.h"
 #include "common/forms.h"
 #include "common/modal.h"
+#include "common/outcomeview.h"
 #include "reports/cardqueries.h"
 
 #include <QComboBox>
@@ -58,9 +60,10 @@ Tfrmcx_kyecx::Tfrmcx_kyecx(AppContext &ctx, QWidget *parent)
         {QStringLiteral("累计消费"), QStringLiteral("TotalExpenditure"), GridColumn::Money, true},
     });
     model->setFooter(true);
-    const double threshold = ctx.settings.lowBalance;
+    // The setting is typed in yuan; balances are compared exactly in fen.
+    const Money threshold = Money::parse(QString::number(ctx.settings.lowBalance, 'f', 2)).value_or(Money());
     model->setRowColor([threshold](const RowSet &rs, int r) {
-        return rs.value(r, QStringLiteral("Balance")).toDouble() < threshold ? QColor(Qt::red) : QColor();
+        return rs.money(r, QStringLiteral("Balance")) < threshold ? QColor(Qt::red) : QColor();
     });
 }
 
@@ -79,8 +82,7 @@ void Tfrmcx_kyecx::runQuery() {
     const cardqueries::Result r = cardqueries::cardBalance(
         m_ctx.database(), {m_field->currentIndex(), m_value->text(), m_op->currentIndex(), m_value2->text()});
     grid()->gridModel()->setRows(r.rows);
-    if (!r.outcome)
-        m_ctx.prompts->message(QStringLiteral("提示"), r.outcome.icon, r.outcome.message);
+    outcome::show(m_ctx, this, r.outcome);
 }
 
 void ShowCardBalanceQuery(AppContext &ctx, QWidget *parent) {
