@@ -45,6 +45,7 @@ int main(int argc, char *argv[]) {
     if (qss.open(QIODevice::ReadOnly))
         app.setStyleSheet(QString::fromUtf8(qss.readAll()));
 
+    datamodule::takePasswordFromEnvironment();
     const QString folder = appFolder(app);
     SystemClock clock;
     QtPrompts prompts;

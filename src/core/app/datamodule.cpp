@@ -3,6 +3,7 @@
 #include "app/appcontext.h"
 #include "app/clock.h"
 #include "app/database.h"
+#include "app/errorlog.h"
 #include "app/util.h"
 #include "printing/inifile.h"
 #include "schema/schema.h"
@@ -12,10 +13,30 @@
 
 namespace datamodule {
 
+namespace {
+const char *const kPasswordVariable = "TARVEL_DB_PASSWORD";
+
+QString &passwordFromEnvironment() {
+    static QString taken;
+    return taken;
+}
+} // namespace
+
+void takePasswordFromEnvironment() {
+    const QString env = qEnvironmentVariable(kPasswordVariable);
+    if (env.isEmpty())
+        return;
+    passwordFromEnvironment() = env;
+    // Programs the application starts (help browser, spreadsheet) must not inherit it.
+    qunsetenv(kPasswordVariable);
+}
+
 QString databasePassword(const QString &appDir) {
-    const QString env = qEnvironmentVariable("TARVEL_DB_PASSWORD");
+    const QString env = qEnvironmentVariable(kPasswordVariable);
     if (!env.isEmpty())
         return env;
+    if (!passwordFromEnvironment().isEmpty())
+        return passwordFromEnvironment();
     IniFile ini;
     if (ini.load(QDir(appDir).filePath(QStringLiteral("config.ini")))) {
         const QString v = ini.value(QStringLiteral("Database"), QStringLiteral("Password"));
@@ -27,26 +48,24 @@ QString databasePassword(const QString &appDir) {
 
 int expireCards(Database &db, const QDateTime &now) {
     Transaction tx(db);
-    const RowSet rows = db.query(QStringLiteral(
-        "select CardID,CreateTime,FeeTotal from CardInfo,RebateInfo where CardInfo.CardType = RebateInfo.CardType "
-        " and CardState not in (3,4)"));
-    Statement upd = db.prepare(QStringLiteral("update CardInfo set CardState=:CardState where CardID=:CardID"));
+    // Whole days of age above the type's validity F means an age of at least F + 1 days, so every
+    // live card of the type created at or before now - (F + 1) days expires. One update per card
+    // type with a validity, through the partial index of live cards.
+    const RowSet types = db.query(QStringLiteral("select CardType,FeeTotal from RebateInfo where FeeTotal<>0"));
+    Statement upd = db.prepare(QStringLiteral("update CardInfo set CardState=:CardState where CardType=:CardType "
+                                              "and CardState not in (3,4) and CreateTime <= :limit"));
     int expired = 0;
-    for (const auto &row : rows.rows) {
-        const qint64 feeTotal = row[2].toLongLong();
-        if (feeTotal == 0)
+    for (const auto &row : types.rows) {
+        const qint64 feeTotal = row[1].toLongLong();
+        if (feeTotal < 0)
             continue;
-        const QDateTime created =
-            QDateTime::fromString(row[1].toString().left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (!created.isValid())
-            continue;
-        const qint64 days = created.secsTo(now) / 86400; // whole days, fraction dropped
-        if (days > feeTotal) {
-            upd.bind(QStringLiteral(":CardState"), 4).bind(QStringLiteral(":CardID"), row[0]);
-            upd.exec();
-            upd.reset();
-            ++expired;
-        }
+        const QDateTime limit = now.addSecs(-(feeTotal + 1) * 86400);
+        upd.bind(QStringLiteral(":CardState"), 4)
+            .bind(QStringLiteral(":CardType"), row[0])
+            .bind(QStringLiteral(":limit"), dbDateTime(limit));
+        upd.exec();
+        expired += db.changes();
+        upd.reset();
     }
     tx.commit();
     return expired;
@@ -87,6 +106,7 @@ void openSms(AppContext &ctx) {
 }
 
 void open(AppContext &ctx) {
+    errorlog::setFolder(ctx.appDir);
     const QString path = ctx.databasePath();
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
@@ -102,7 +122,12 @@ void open(AppContext &ctx) {
     }
     ctx.settings = settings::LoadSysSettings(*ctx.db, ctx.appDir);
     ctx.print = printing::LoadPrintSettings(ctx.appDir);
-    expireCards(*ctx.db, ctx.clock->now());
+    try {
+        expireCards(*ctx.db, ctx.clock->now());
+    } catch (const DbError &e) {
+        // Rolled back; the cards are looked at again at the next start. Start-up goes on.
+        errorlog::write(QStringLiteral("启动时检查会员卡有效期"), e);
+    }
     ensureNoCardMember(*ctx.db);
     openSms(ctx);
 }
@@ -114,6 +139,13 @@ void close(AppContext &ctx) {
         ctx.sms.handle = 0;
         ctx.sms.loggedIn = false;
     }
+    if (ctx.db) {
+        try {
+            ctx.db->checkpoint();
+        } catch (const DbError &e) {
+            errorlog::write(QStringLiteral("关闭数据库"), e);
+        }
+    }
     ctx.db.reset();
 }
 
@@ -124,16 +156,18 @@ QString backupTarget(const QString &folder) {
     return dir + QStringLiteral("ZevEdodOdeBak.dat");
 }
 
-bool backupOnExit(AppContext &ctx) {
+bool backupOnExit(AppContext &ctx, const std::function<void(int, int)> &progress) {
     if (!ctx.settings.autoBackup || !ctx.db)
         return false;
     const QString folder = ctx.settings.backupFolder.trimmed();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return false;
     try {
-        ctx.db->backupTo(backupTarget(folder));
+        ctx.db->backupTo(backupTarget(folder), progress);
         return true;
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        // Not shown (the program is closing), but never lost without a trace.
+        errorlog::write(QStringLiteral("退出时自动备份"), e);
         return false;
     }
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class AppContext;
 class Database;
 class QDateTime;
@@ -11,6 +13,9 @@ namespace datamodule {
 
 // TARVEL_DB_PASSWORD, else config.ini [Database] Password, else the built-in default.
 QString databasePassword(const QString &appDir);
+// Start-up: keeps TARVEL_DB_PASSWORD for databasePassword and removes it from the environment, so
+// programs the application starts do not inherit it.
+void takePasswordFromEnvironment();
 
 // Opens (creating on first run) the encrypted database and runs the start-up steps: settings,
 // print settings, card expiry, the no-card member, the SMS gateway. Throws DbError with a
@@ -18,7 +23,8 @@ QString databasePassword(const QString &appDir);
 void open(AppContext &ctx);
 
 // Cards whose type has a validity (FeeTotal days) and that are older than it become expired (4).
-// Runs in one transaction; returns how many cards were expired.
+// Runs in one transaction (rolled back when a write fails, and the error thrown); returns how many
+// cards were expired. Start-up logs such a failure and goes on.
 int expireCards(Database &db, const QDateTime &now);
 
 // Makes sure the single no-card member exists.
@@ -33,7 +39,8 @@ void close(AppContext &ctx);
 // Where the automatic backup goes: folder (trimmed) + separator + ZevEdodOdeBak.dat.
 QString backupTarget(const QString &folder);
 
-// The exit backup: a consistent copy when the switch is on and the folder exists. Silent on failure.
-bool backupOnExit(AppContext &ctx);
+// The exit backup: a consistent copy when the switch is on and the folder exists. A failure is
+// written to the failure log, not shown. progress(done, total) follows the pages copied.
+bool backupOnExit(AppContext &ctx, const std::function<void(int done, int total)> &progress = {});
 
 } // namespace datamodule

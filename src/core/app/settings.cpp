@@ -25,13 +25,11 @@ int readInt(Database &db, const QString &name, int def) {
     return ok ? n : def;
 }
 
-double readReal(Database &db, const QString &name, double def) {
+Money readMoney(Database &db, const QString &name, Money def) {
     QString v;
     if (!readTx(db, name, v))
         return def;
-    bool ok = false;
-    const double d = v.trimmed().toDouble(&ok);
-    return ok ? d : def;
+    return Money::parse(v).value_or(def);
 }
 
 bool readSwitch(Database &db, const QString &name, bool def) {
@@ -46,10 +44,9 @@ SysSettings LoadSysSettings(Database &db, const QString &appDir) {
     SysSettings s;
     Statement st = db.prepare(QStringLiteral("select PValue from SysParameters where PName='BaseScore'"));
     if (st.next()) {
-        bool ok = false;
-        const double v = st.value(0).toString().trimmed().toDouble(&ok);
-        if (ok)
-            s.baseScore = v / 100.0;
+        // PValue is the amount in hundredths of a yuan, i.e. in fen.
+        if (const auto v = Money::parse(st.value(0).toString()); v && !v->isNegative())
+            s.baseScore = v->scaled(1, 100);
     }
     s.consumeCopies = readInt(db, kConsumeCopies, 1);
     s.rechargeCopies = readInt(db, kRechargeCopies, 1);
@@ -58,7 +55,7 @@ SysSettings LoadSysSettings(Database &db, const QString &appDir) {
     QString folder;
     s.backupFolder = readTx(db, kBackupFolder, folder) && !folder.isEmpty() ? folder : defaultFolder;
     s.stockKeeping = readSwitch(db, kStockKeeping, false);
-    s.lowBalance = readReal(db, kLowBalance, 5.0);
+    s.lowBalance = readMoney(db, kLowBalance, Money::fromYuan(5));
     s.cardPasswords = readSwitch(db, kCardPasswords, true);
     return s;
 }

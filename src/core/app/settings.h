@@ -1,18 +1,20 @@
 #pragma once
 
+#include "app/money.h"
+
 #include <QString>
 
 class Database;
 
 // Global settings read once at start-up from SysParameters and TXSZ.
 struct SysSettings {
-    double baseScore = 10.0;   // SysParameters BaseScore / 100
+    Money baseScore = Money::fromYuan(10); // SysParameters BaseScore / 100: the amount that earns one point
     int consumeCopies = 1;     // 消费打印页数
     int rechargeCopies = 1;    // 充值打印页数
     bool autoBackup = false;   // 启用自动备份
     QString backupFolder;      // 数据备份路径
     bool stockKeeping = false; // 是否启用库存
-    double lowBalance = 5.0;   // 卡余额不足提醒
+    Money lowBalance = Money::fromYuan(5); // 卡余额不足提醒
     bool cardPasswords = true; // 启用卡密码功能项
 };
 

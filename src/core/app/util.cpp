@@ -4,7 +4,6 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-#include <cmath>
 
 QString ScrambleText(const QString &text, bool encode) {
     if (text.isEmpty())
@@ -36,12 +35,4 @@ bool IsNetworkPresent() {
             return true;
     }
     return false;
-}
-
-double roundCents(double v) {
-    return std::nearbyint(v * 100.0) / 100.0;
-}
-
-QString money(double v) {
-    return QString::number(roundCents(v), 'f', 2);
 }

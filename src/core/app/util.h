@@ -9,8 +9,3 @@ QString ScrambleText(const QString &text, bool encode);
 
 // True when some network interface other than loopback is up and running.
 bool IsNetworkPresent();
-
-// "0.00"
-QString money(double v);
-// Rounds to cents, ties to even as the rest of the program does.
-double roundCents(double v);

@@ -16,8 +16,9 @@ RowSet giftList(Database &db, bool filter, const QString &prefix) {
     QString sql = QStringLiteral("select * from ZKSP");
     Params params;
     if (filter) {
-        sql += QStringLiteral(" where ItemName like :p escape '\\'");
-        params.push_back({QStringLiteral(":p"), likePrefix(prefix)});
+        const SqlFilter f = prefixFilter(QStringLiteral("ItemName"), QStringLiteral(":p"), prefix);
+        sql += QStringLiteral(" where ") + f.sql;
+        params = f.params;
     }
     sql += QStringLiteral(" order by ID");
     return db.query(sql, params);

@@ -2,7 +2,6 @@
 
 #include "app/appcontext.h"
 #include "app/settings.h"
-#include "app/util.h"
 
 namespace catalogue {
 
@@ -17,9 +16,10 @@ RowSet itemList(Database &db, ItemSearch field, const QString &text) {
     QString sql = kListSql;
     Params params;
     if (field != ItemSearch::All) {
-        sql += field == ItemSearch::Name ? QStringLiteral(" where Description like :p escape '\\'")
-                                         : QStringLiteral(" where TM like :p escape '\\'");
-        params.push_back({QStringLiteral(":p"), likePrefix(text)});
+        const SqlFilter f = prefixFilter(
+            field == ItemSearch::Name ? QStringLiteral("Description") : QStringLiteral("TM"), QStringLiteral(":p"), text);
+        sql += QStringLiteral(" where ") + f.sql;
+        params = f.params;
     }
     sql += QStringLiteral(" order by ConsumeItemInfo.ConsumeItemID");
     return db.query(sql, params);
@@ -50,10 +50,10 @@ std::optional<ItemRecord> loadItem(Database &db, qint64 id) {
     r.name = st.text(QStringLiteral("Description"));
     r.unit = st.text(QStringLiteral("Unit"));
     r.shortCode = st.text(QStringLiteral("TM"));
-    r.price = st.real(QStringLiteral("UnitPrice"));
+    r.price = st.money(QStringLiteral("UnitPrice"));
     r.stockTracked = st.integer(QStringLiteral("ItemKCBZ")) == 1;
     r.rule = static_cast<int>(st.integer(QStringLiteral("tcfs")));
-    r.ruleValue = st.real(QStringLiteral("tcjeb"));
+    r.ruleValue = st.money(QStringLiteral("tcjeb"));
     return r;
 }
 
@@ -78,12 +78,12 @@ Outcome saveItem(AppContext &ctx, const ItemInput &in) {
     }
 
     int rule = 0;
-    double value = 0;
+    Money value;
     if (in.commission) {
         if (in.chosenRule != 1 && in.chosenRule != 2)
             return Outcome::refuse(QStringLiteral("请选择一个提成方式。"), QStringLiteral("radiotcjeb1"));
         rule = in.chosenRule;
-        value = roundCents(rule == 1 ? in.percent : in.perUnit);
+        value = rule == 1 ? in.percent : in.perUnit;
     }
 
     const QString what = add ? QStringLiteral("新增商品") : QStringLiteral("修改商品");
@@ -94,10 +94,10 @@ Outcome saveItem(AppContext &ctx, const ItemInput &in) {
         Params p{{QStringLiteral(":ItemFL"), in.category},
                  {QStringLiteral(":Unit"), in.unit},
                  {QStringLiteral(":TM"), add ? code : in.shortCode},
-                 {QStringLiteral(":UnitPrice"), roundCents(in.price)},
+                 {QStringLiteral(":UnitPrice"), QVariant::fromValue(in.price)},
                  {QStringLiteral(":ItemKCBZ"), in.stockTracked ? 1 : 0},
                  {QStringLiteral(":tcfs"), rule},
-                 {QStringLiteral(":tcjeb"), value}};
+                 {QStringLiteral(":tcjeb"), QVariant::fromValue(value)}};
         if (add) {
             p.push_back({QStringLiteral(":Description"), in.name});
             db.exec(QStringLiteral("Insert into ConsumeItemInfo(ItemFL,Description,Unit,TM,UnitPrice,ItemKCBZ,tcfs,"

@@ -38,10 +38,11 @@ struct ItemRecord {
     QString name;
     QString unit;
     QString shortCode;
-    double price = 0;
+    Money price;
     bool stockTracked = false;
     int rule = 0; // tcfs: 0 none, 1 percent of the amount, 2 amount per unit
-    double ruleValue = 0;
+    // tcjeb, a two-decimal value: the percent (12.50 is 12.5 %) or the amount per unit.
+    Money ruleValue;
 };
 std::optional<ItemRecord> loadItem(Database &db, qint64 id);
 
@@ -54,13 +55,13 @@ struct ItemInput {
     QString unit;
     QString shortCode;       // as typed
     QString loadedShortCode; // Modify: the code when the dialog was loaded
-    double price = 0;
+    Money price;
     QString category; // empty for "未分类"
     bool stockTracked = false;
     bool commission = false; // "服务类商品是否提成" ticked
     int chosenRule = 0;      // 0 when neither radio button is chosen
-    double percent = 0;      // first value (rule 1)
-    double perUnit = 0;      // second value (rule 2)
+    Money percent;           // first value (rule 1), two decimals
+    Money perUnit;           // second value (rule 2)
 };
 
 // Validates and saves the item in one transaction with its operation-log row. On success

@@ -1,5 +1,7 @@
 #include "catalogue/premises.h"
 
+#include <functional>
+
 namespace premises {
 namespace {
 
@@ -16,7 +18,39 @@ bool cardExists(Database &db, const QString &no) {
     return !db.query(QStringLiteral("select SP_No from SPXX where SP_No=:no"), {{QStringLiteral(":no"), no}}).isEmpty();
 }
 
-// Runs one statement on its own; a database error becomes the operation's failure text.
+// Runs a guarded write: done when exactly one row changed. When none did, the guard in the
+// statement held (another workstation got there first), and reread picks the exact refusal.
+Outcome guardedWrite(Database &db, const QString &sql, const Params &params, const QString &done,
+                     const QString &failed, const std::function<Outcome()> &reread) {
+    try {
+        db.exec(sql, params);
+        if (db.changes() == 1)
+            return Outcome::success(done);
+        const Outcome why = reread();
+        return why.ok ? Outcome::refuse(failed) : why;
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::Kind::Busy)
+            throw; // the one error path tells the operator to try again
+        return Outcome::refuse(failed);
+    }
+}
+
+// An insert whose key another workstation may have taken since the check: the key's uniqueness is
+// the guard, and its refusal is the same text as the check's.
+Outcome guardedInsert(Database &db, const QString &sql, const Params &params, const QString &done,
+                      const QString &failed, const QString &taken, const QString &focus,
+                      const std::function<bool()> &keyExists) {
+    try {
+        db.exec(sql, params);
+        return Outcome::success(done);
+    } catch (const DbError &e) {
+        if (e.kind() == DbError::Kind::Constraint && keyExists())
+            return Outcome::refuse(taken, focus);
+        if (e.kind() == DbError::Kind::Busy)
+            throw;
+        return Outcome::refuse(failed);
+    }
+}
 } // namespace
 
 RowSet loadRooms(Database &db) {
@@ -51,10 +85,11 @@ Outcome addRoom(Database &db, Room room, const Confirm &confirm) {
     }
     if (!confirm(QStringLiteral("确认要增加房间吗?")))
         return Outcome::declined();
-    return execOutcome(
+    return guardedInsert(
         db, QStringLiteral("insert into K_Room(R_No,R_Name,BZ) values(:R_No,:R_Name,:BZ)"),
         {{QStringLiteral(":R_No"), room.no}, {QStringLiteral(":R_Name"), room.name}, {QStringLiteral(":BZ"), room.bz}},
-        QStringLiteral("增加房间成功!"), QStringLiteral("增加房间失败!"));
+        QStringLiteral("增加房间成功!"), QStringLiteral("增加房间失败!"), QStringLiteral("该房间号已经存在!"), kRoomNo,
+        [&db, &room] { return roomExists(db, room.no); });
 }
 
 Outcome modifyRoom(Database &db, Room room, const Confirm &confirm) {
@@ -97,8 +132,15 @@ Outcome deleteRoom(Database &db, bool adding, const QString &number, const Confi
     } catch (const DbError &) {
         return Outcome::refuse(QStringLiteral("房间删除失败!"));
     }
-    return execOutcome(db, QStringLiteral("delete from K_Room where R_No=:no"), {{QStringLiteral(":no"), no}},
-                       QStringLiteral("房间删除成功!"), QStringLiteral("房间删除失败!"));
+    // The room may have gained a hand card since the check: the delete repeats it.
+    return guardedWrite(
+        db, QStringLiteral("delete from K_Room where R_No=:no and not exists (select 1 from SPXX where R_No=:no2)"),
+        {{QStringLiteral(":no"), no}, {QStringLiteral(":no2"), no}}, QStringLiteral("房间删除成功!"),
+        QStringLiteral("房间删除失败!"), [&db, no]() {
+            if (!roomExists(db, no))
+                return Outcome::refuse(QStringLiteral("该房间号不存在!"));
+            return Outcome::refuse(QStringLiteral("该房间有手牌，不能删除!"));
+        });
 }
 
 Outcome addHandCard(Database &db, HandCard card, const Confirm &confirm) {
@@ -118,7 +160,7 @@ Outcome addHandCard(Database &db, HandCard card, const Confirm &confirm) {
     if (!confirm(QStringLiteral("确认要增加该手牌吗?")))
         return Outcome::declined();
     // SP_State is left to the column's default: a new card is free.
-    return execOutcome(db,
+    return guardedInsert(db,
                        QStringLiteral("insert into SPXX(R_No,SP_No,SP_Name,SP_RCSL,BZ) "
                                       "values(:R_No,:SP_No,:SP_Name,:SP_RCSL,:BZ)"),
                        {{QStringLiteral(":R_No"), card.room},
@@ -126,7 +168,8 @@ Outcome addHandCard(Database &db, HandCard card, const Confirm &confirm) {
                         {QStringLiteral(":SP_Name"), card.name},
                         {QStringLiteral(":SP_RCSL"), 1},
                         {QStringLiteral(":BZ"), card.bz}},
-                       QStringLiteral("增加手牌成功!"), QStringLiteral("增加手牌失败!"));
+                         QStringLiteral("增加手牌成功!"), QStringLiteral("增加手牌失败!"),
+                         QStringLiteral("该手牌号已经存在!"), kCardNo, [&db, &card] { return cardExists(db, card.no); });
 }
 
 Outcome modifyHandCard(Database &db, HandCard card, const Confirm &confirm) {
@@ -174,8 +217,14 @@ Outcome deleteHandCard(Database &db, bool adding, const QString &number, const C
     } catch (const DbError &) {
         return Outcome::refuse(QStringLiteral("手牌删除失败!"));
     }
-    return execOutcome(db, QStringLiteral("delete from SPXX where SP_No=:no"), {{QStringLiteral(":no"), no}},
-                       QStringLiteral("手牌删除成功!"), QStringLiteral("手牌删除失败!"));
+    // Another desk may have opened a bill on the card since the check: only a free card goes.
+    return guardedWrite(
+        db, QStringLiteral("delete from SPXX where SP_No=:no and SP_State=0"), {{QStringLiteral(":no"), no}},
+        QStringLiteral("手牌删除成功!"), QStringLiteral("手牌删除失败!"), [&db, no]() {
+            if (!cardExists(db, no))
+                return Outcome::refuse(QStringLiteral("该手牌号不存在!"));
+            return Outcome::refuse(QStringLiteral("该手牌目前为非空闲状态，不能删除!"));
+        });
 }
 
 } // namespace premises

@@ -41,13 +41,13 @@ Outcome lookupStockItem(Database &db, const QString &shortCode, const QString &n
 
 void addItemStock(Database &db, qint64 id, int qty) {
     const Params key{{QStringLiteral(":itemid"), id}};
-    const bool exists =
-        db.scalar(QStringLiteral("select count(*) from ItemDepot where itemid=:itemid"), key).toInt() > 0;
-    if (exists) {
-        db.exec(
-            QStringLiteral("Update ItemDepot Set itemSL=itemSL + :itemSL,itemLJSL=itemLJSL + :itemLJSL "
+    // The update is the check: when it changed the row there was one; only then is a row inserted.
+    Transaction tx(db);
+    db.exec(QStringLiteral("Update ItemDepot Set itemSL=itemSL + :itemSL,itemLJSL=itemLJSL + :itemLJSL "
                            "where itemid=:itemid"),
             {{QStringLiteral(":itemSL"), qty}, {QStringLiteral(":itemLJSL"), qty}, {QStringLiteral(":itemid"), id}});
+    if (db.changes() == 1) {
+        tx.commit();
         return;
     }
     const RowSet item =
@@ -59,6 +59,7 @@ void addItemStock(Database &db, qint64 id, int qty) {
              {QStringLiteral(":itemTM"), item.value(0, QStringLiteral("TM")).toString()},
              {QStringLiteral(":itemSL"), qty},
              {QStringLiteral(":itemLJSL"), qty}});
+    tx.commit();
 }
 
 Outcome lookupGift(Database &db, const QString &name, double &stock) {

@@ -31,7 +31,7 @@ bool IniFile::load(const QString &path) {
         const int eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0 || !current)
             continue;
-        current->entries.push_back({line.left(eq).trimmed(), line.mid(eq + 1)});
+        current->entries.push_back({line.left(eq).trimmed(), line.mid(eq + 1).trimmed()});
     }
     return true;
 }

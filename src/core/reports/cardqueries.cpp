@@ -14,9 +14,17 @@ public:
         m_lines << line;
         m_params.emplace_back(name, value);
     }
-    // " and Column like :p escape '\'" bound to the typed text as a literal prefix.
-    void prefix(const QString &keyword, const QString &column, const QString &name, const QString &text) {
-        add(QStringLiteral(" %1 %2 like %3 escape '\\'").arg(keyword, column, name), name, likePrefix(text));
+    // " and <prefix filter>": the typed text as a literal prefix. Columns declared COLLATE NOCASE
+    // are searched through their index; the others (no index to use) by the escaped LIKE alone.
+    void prefix(const QString &keyword, const QString &column, const QString &name, const QString &text,
+                bool nocase = true) {
+        if (!nocase) {
+            add(QStringLiteral(" %1 %2 like %3 escape '\\'").arg(keyword, column, name), name, likePrefix(text));
+            return;
+        }
+        const SqlFilter f = prefixFilter(column, name, text);
+        m_lines << QStringLiteral(" %1 %2").arg(keyword, f.sql);
+        m_params.insert(m_params.end(), f.params.begin(), f.params.end());
     }
     RowSet run(Database &db) const { return db.query(m_lines.join(QLatin1Char('\n')), m_params); }
 
@@ -28,19 +36,20 @@ private:
 const QString kAnd = QStringLiteral("and");
 const QString kWhere = QStringLiteral("where");
 
-// Every CardInfo column but the password, with the member's name.
-const char *const kBalanceBase =
-    "select CKH.CardID as CardID,CKH.CustomerName as CustomerName,CKH.CustomerID as CustomerID,TypeName,"
-    "CKH.CardState as CardState,CKH.Balance as Balance,CKH.CurrentScore as CurrentScore,"
-    "CKH.TotalExpenditure as TotalExpenditure,CKH.CardType as CardType,CKH.CardCustID as CardCustID,"
-    "CKH.TotalScore as TotalScore,CKH.ZSCORE as ZSCORE,CKH.KJE as KJE,CKH.CurrentExpenditure as CurrentExpenditure,"
-    "CKH.BKRY as BKRY,CKH.CreateTime as CreateTime from (select CardInfo.CardID as CardID,CardInfo.CardType as "
-    "CardType,CardInfo.CardCustID as CardCustID,CardInfo.CustomerID as CustomerID,CardInfo.CardState as CardState,"
-    "CardInfo.Balance as Balance,CardInfo.CurrentScore as CurrentScore,CardInfo.TotalScore as TotalScore,"
-    "CardInfo.ZSCORE as ZSCORE,CardInfo.KJE as KJE,CardInfo.CurrentExpenditure as CurrentExpenditure,"
-    "CardInfo.TotalExpenditure as TotalExpenditure,CardInfo.BKRY as BKRY,CardInfo.CreateTime as CreateTime,"
-    "CustomerName from CardInfo left join CustomerInfo on CardInfo.CardCustID=CustomerInfo.CustID) CKH "
-    "inner join RebateInfo on CKH.CardType=RebateInfo.CardType";
+// Every CardInfo column but the password, with the member's name. A filter on the member's name
+// starts from the member table (an inner join: a card without a member has no name to match).
+QString balanceBase(bool fromMembers) {
+    return QStringLiteral(
+               "select CardInfo.CardID as CardID,CustomerName,CardInfo.CustomerID as CustomerID,TypeName,"
+               "CardInfo.CardState as CardState,CardInfo.Balance as Balance,CardInfo.CurrentScore as CurrentScore,"
+               "CardInfo.TotalExpenditure as TotalExpenditure,CardInfo.CardType as CardType,"
+               "CardInfo.CardCustID as CardCustID,CardInfo.TotalScore as TotalScore,CardInfo.ZSCORE as ZSCORE,"
+               "CardInfo.KJE as KJE,CardInfo.CurrentExpenditure as CurrentExpenditure,CardInfo.BKRY as BKRY,"
+               "CardInfo.CreateTime as CreateTime from ") +
+           (fromMembers ? QStringLiteral("CustomerInfo inner join CardInfo on CardInfo.CardCustID=CustomerInfo.CustID")
+                        : QStringLiteral("CardInfo left join CustomerInfo on CardInfo.CardCustID=CustomerInfo.CustID")) +
+           QStringLiteral(" inner join RebateInfo on CardInfo.CardType=RebateInfo.CardType");
+}
 
 bool wholeNumber(const QString &s, qlonglong &out) {
     bool ok = false;
@@ -103,20 +112,20 @@ QString dayAfter(const QDate &d) {
 }
 
 Result cardBalance(Database &db, const BalanceFilter &f) {
-    Sql sql(QString::fromUtf8(kBalanceBase));
     const QString v = f.value;
+    Sql sql(balanceBase(f.field == ByName && !v.isEmpty()));
     switch (f.field) {
     case ByName:
-        sql.prefix(kWhere, QStringLiteral("CKH.CustomerName"), QStringLiteral(":v"), v);
+        sql.prefix(kWhere, QStringLiteral("CustomerName"), QStringLiteral(":v"), v);
         break;
     case ByIdNumber:
-        sql.prefix(kWhere, QStringLiteral("CKH.CustomerID"), QStringLiteral(":v"), v);
+        sql.prefix(kWhere, QStringLiteral("CardInfo.CustomerID"), QStringLiteral(":v"), v);
         break;
     case ByType:
         sql.prefix(kWhere, QStringLiteral("TypeName"), QStringLiteral(":v"), v);
         break;
     case ByState:
-        sql.add(QStringLiteral(" where CKH.CardState = :state"), QStringLiteral(":state"), cardStateFromWords(v));
+        sql.add(QStringLiteral(" where CardInfo.CardState = :state"), QStringLiteral(":state"), cardStateFromWords(v));
         break;
     case ByScore:
     case ByBalance:
@@ -127,8 +136,11 @@ Result cardBalance(Database &db, const BalanceFilter &f) {
         QVariant bound;
         if (f.field == ByBalance) {
             qlonglong n = 0;
-            if (wholeNumber(f.value2, n))
-                bound = n;
+            if (wholeNumber(f.value2, n) && n > -1'000'000'000'000LL && n < 1'000'000'000'000LL)
+                bound = QVariant::fromValue(Money::fromYuan(n));
+        } else if (f.field == ByExpenditure) {
+            if (const auto m = Money::parse(f.value2))
+                bound = QVariant::fromValue(*m);
         } else {
             double d = 0;
             if (decimalNumber(f.value2, d))
@@ -138,23 +150,23 @@ Result cardBalance(Database &db, const BalanceFilter &f) {
             Result r;
             r.outcome =
                 Outcome::refuse(QStringLiteral("输入格式不正确!"), QStringLiteral("fedtValue2"), Prompts::Icon::Error);
-            Sql none(QString::fromUtf8(kBalanceBase));
+            Sql none(balanceBase(false));
             none.add(QStringLiteral(" where 1=0"));
             r.rows = none.run(db);
             return r;
         }
-        const QString column = f.field == ByScore     ? QStringLiteral("CKH.CurrentScore")
-                               : f.field == ByBalance ? QStringLiteral("CKH.Balance")
-                                                      : QStringLiteral("CKH.TotalExpenditure");
+        const QString column = f.field == ByScore     ? QStringLiteral("CardInfo.CurrentScore")
+                               : f.field == ByBalance ? QStringLiteral("CardInfo.Balance")
+                                                      : QStringLiteral("CardInfo.TotalExpenditure");
         sql.add(QStringLiteral(" where %1 %2 :n").arg(column, op), QStringLiteral(":n"), bound);
         break;
     }
     case ByCardId:
     default:
-        sql.prefix(kWhere, QStringLiteral("CKH.CardID"), QStringLiteral(":v"), v);
+        sql.prefix(kWhere, QStringLiteral("CardInfo.CardID"), QStringLiteral(":v"), v);
         break;
     }
-    sql.add(QStringLiteral(" order by CKH.CardID"));
+    sql.add(QStringLiteral(" order by CardInfo.CardID"));
     Result r;
     r.rows = sql.run(db);
     return r;
@@ -169,17 +181,17 @@ RowSet members(Database &db, const MemberFilter &f) {
     if (!f.name.isEmpty())
         sql.prefix(kAnd, QStringLiteral("CustomerName"), QStringLiteral(":xm"), f.name);
     if (!f.hobby.isEmpty())
-        sql.prefix(kAnd, QStringLiteral("KHAH"), QStringLiteral(":ah"), f.hobby);
+        sql.prefix(kAnd, QStringLiteral("KHAH"), QStringLiteral(":ah"), f.hobby, false);
     if (!f.address.isEmpty())
-        sql.prefix(kAnd, QStringLiteral("Addr"), QStringLiteral(":dz"), f.address);
+        sql.prefix(kAnd, QStringLiteral("Addr"), QStringLiteral(":dz"), f.address, false);
     return sql.run(db);
 }
 
 Result recharges(Database &db, const RechargeFilter &f) {
     Result r;
     const QString amountText = f.amount.trimmed();
-    double amount = 0;
-    if (!amountText.isEmpty() && !decimalNumber(amountText, amount)) {
+    const std::optional<Money> amount = Money::parse(amountText);
+    if (!amountText.isEmpty() && !amount) {
         r.outcome = Outcome::refuse(QStringLiteral("金额格式不正确!"), QStringLiteral("fedtJE"), Prompts::Icon::Error);
         return r;
     }
@@ -191,11 +203,11 @@ Result recharges(Database &db, const RechargeFilter &f) {
     sql.add(QStringLiteral(" and OpTime >= :d1"), QStringLiteral(":d1"), dayStart(f.from));
     sql.add(QStringLiteral(" and OpTime <= :d2"), QStringLiteral(":d2"), dayAfter(f.to));
     if (!f.operatorName.isEmpty())
-        sql.prefix(kAnd, QStringLiteral("UserName"), QStringLiteral(":czy"), f.operatorName);
+        sql.prefix(kAnd, QStringLiteral("UserName"), QStringLiteral(":czy"), f.operatorName, false);
     if (!f.name.isEmpty())
         sql.prefix(kAnd, QStringLiteral("CustomerName"), QStringLiteral(":xm"), f.name);
-    if (!amountText.isEmpty() && amount != 0)
-        sql.add(QStringLiteral(" and Amount = :je"), QStringLiteral(":je"), amount);
+    if (amount && !amount->isZero())
+        sql.add(QStringLiteral(" and Amount = :je"), QStringLiteral(":je"), QVariant::fromValue(*amount));
     r.rows = sql.run(db);
     return r;
 }
@@ -219,7 +231,7 @@ RowSet issuedCards(Database &db, const IssueFilter &f) {
     if (!f.name.isEmpty())
         sql.prefix(kAnd, QStringLiteral("CustomerName"), QStringLiteral(":xm"), f.name);
     if (!f.issuer.isEmpty())
-        sql.prefix(kAnd, QStringLiteral("BKRY"), QStringLiteral(":bk"), f.issuer);
+        sql.prefix(kAnd, QStringLiteral("BKRY"), QStringLiteral(":bk"), f.issuer, false);
     if (f.state > 0)
         sql.add(QStringLiteral(" and CardState = :zt"), QStringLiteral(":zt"), f.state);
     sql.add(QStringLiteral(" order by CardInfo.CreateTime"));
@@ -240,7 +252,7 @@ RowSet giftExchanges(Database &db, const ExchangeFilter &f) {
     if (!f.giftName.isEmpty())
         sql.prefix(kAnd, QStringLiteral("ThItemName"), QStringLiteral(":lp"), f.giftName);
     if (!f.operatorName.isEmpty())
-        sql.prefix(kAnd, QStringLiteral("UserName"), QStringLiteral(":czy"), f.operatorName);
+        sql.prefix(kAnd, QStringLiteral("UserName"), QStringLiteral(":czy"), f.operatorName, false);
     if (!f.name.isEmpty())
         sql.prefix(kAnd, QStringLiteral("CustomerName"), QStringLiteral(":xm"), f.name);
     return sql.run(db);

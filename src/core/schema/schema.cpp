@@ -3,7 +3,9 @@
 #include "app/database.h"
 #include "app/passwords.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 namespace schema {
 namespace {
@@ -21,22 +23,22 @@ CREATE TABLE ConsumeMaster (
   XFSPH TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
   ConsumeTime TEXT,
   UserID TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
-  FeeTotal REAL NOT NULL DEFAULT 0,
-  RealFeeTotal REAL NOT NULL DEFAULT 0,
-  XFZL REAL NOT NULL DEFAULT 100,
-  ZDZHJE REAL NOT NULL DEFAULT 0,
-  SJXFCJE REAL NOT NULL DEFAULT 0,
+  FeeTotal INTEGER NOT NULL DEFAULT 0,
+  RealFeeTotal INTEGER NOT NULL DEFAULT 0,
+  XFZL REAL NOT NULL DEFAULT 0,
+  ZDZHJE INTEGER NOT NULL DEFAULT 0,
+  SJXFCJE INTEGER NOT NULL DEFAULT 0,
   JZBZ INTEGER NOT NULL DEFAULT 0,
   JZSJ TEXT,
   JZR_ID TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
-  RealCash REAL NOT NULL DEFAULT 0,
-  ZLJE REAL NOT NULL DEFAULT 0,
-  HYKJE REAL NOT NULL DEFAULT 0,
-  KYE REAL NOT NULL DEFAULT 0,
-  XYKJE REAL NOT NULL DEFAULT 0,
+  RealCash INTEGER NOT NULL DEFAULT 0,
+  ZLJE INTEGER NOT NULL DEFAULT 0,
+  HYKJE INTEGER NOT NULL DEFAULT 0,
+  KYE INTEGER NOT NULL DEFAULT 0,
+  XYKJE INTEGER NOT NULL DEFAULT 0,
   XYKH TEXT NOT NULL DEFAULT '',
-  ZPJE REAL NOT NULL DEFAULT 0,
-  DJQJE REAL NOT NULL DEFAULT 0,
+  ZPJE INTEGER NOT NULL DEFAULT 0,
+  DJQJE INTEGER NOT NULL DEFAULT 0,
   CurrJF INTEGER NOT NULL DEFAULT 0,
   FPBZ INTEGER NOT NULL DEFAULT 0,
   YSRID TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
@@ -62,17 +64,17 @@ CREATE TABLE ConsumeDetail (
   ConItemName TEXT NOT NULL DEFAULT '',
   Unit TEXT NOT NULL DEFAULT '',
   ItemFLBH TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
-  Price REAL NOT NULL DEFAULT 0,
+  Price INTEGER NOT NULL DEFAULT 0,
   Num INTEGER NOT NULL DEFAULT 0,
-  Cost REAL NOT NULL DEFAULT 0,
-  Rebate INTEGER NOT NULL DEFAULT 100,
-  RealPay REAL NOT NULL DEFAULT 0,
+  Cost INTEGER NOT NULL DEFAULT 0,
+  Rebate INTEGER NOT NULL DEFAULT 0,
+  RealPay INTEGER NOT NULL DEFAULT 0,
   XDFlg INTEGER NOT NULL DEFAULT 0,
   PrintFlg INTEGER NOT NULL DEFAULT 0,
   ItemFlag INTEGER NOT NULL DEFAULT 0,
   SM1 TEXT NOT NULL DEFAULT '',
   XFFWBH TEXT NOT NULL DEFAULT '',
-  tcje REAL NOT NULL DEFAULT 0,
+  tcje INTEGER NOT NULL DEFAULT 0,
   itemtcb INTEGER NOT NULL DEFAULT 0,
   tcxmid INTEGER NOT NULL DEFAULT 0
 );
@@ -122,9 +124,9 @@ CREATE TABLE KHGZXX (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,
   KHXFSN TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
   GZKH TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
-  GZJE REAL NOT NULL DEFAULT 0,
-  XFZL REAL NOT NULL DEFAULT 100,
-  SJFKJE REAL NOT NULL DEFAULT 0,
+  GZJE INTEGER NOT NULL DEFAULT 0,
+  XFZL REAL NOT NULL DEFAULT 0,
+  SJFKJE INTEGER NOT NULL DEFAULT 0,
   KHLX INTEGER NOT NULL DEFAULT 0,
   CustKH TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
   GZSJ TEXT,
@@ -141,18 +143,18 @@ CREATE TABLE ygjbxx (
   jbuserid TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
   jbusername TEXT NOT NULL DEFAULT '',
   jbsj TEXT,
-  jb_cje REAL NOT NULL DEFAULT 0,
-  jb_qbye REAL NOT NULL DEFAULT 0,
-  jb_xjje REAL NOT NULL DEFAULT 0,
-  jb_gzje REAL NOT NULL DEFAULT 0,
-  jb_mdje REAL NOT NULL DEFAULT 0,
-  jb_kje REAL NOT NULL DEFAULT 0,
-  jb_xykje REAL NOT NULL DEFAULT 0,
-  jb_zpje REAL NOT NULL DEFAULT 0,
-  jb_djqje REAL NOT NULL DEFAULT 0,
-  jb_qtje REAL NOT NULL DEFAULT 0,
-  jb_sjje REAL NOT NULL DEFAULT 0,
-  jb_xfje REAL NOT NULL DEFAULT 0
+  jb_cje INTEGER NOT NULL DEFAULT 0,
+  jb_qbye INTEGER NOT NULL DEFAULT 0,
+  jb_xjje INTEGER NOT NULL DEFAULT 0,
+  jb_gzje INTEGER NOT NULL DEFAULT 0,
+  jb_mdje INTEGER NOT NULL DEFAULT 0,
+  jb_kje INTEGER NOT NULL DEFAULT 0,
+  jb_xykje INTEGER NOT NULL DEFAULT 0,
+  jb_zpje INTEGER NOT NULL DEFAULT 0,
+  jb_djqje INTEGER NOT NULL DEFAULT 0,
+  jb_qtje INTEGER NOT NULL DEFAULT 0,
+  jb_sjje INTEGER NOT NULL DEFAULT 0,
+  jb_xfje INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX ix_ygjbxx_jbsj ON ygjbxx(jbsj);
 
@@ -187,25 +189,29 @@ CREATE TABLE CardInfo (
   CardPwd TEXT NOT NULL DEFAULT '',
   CardCustID INTEGER NOT NULL DEFAULT 0,
   CustomerID TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
-  CardState INTEGER NOT NULL DEFAULT 1,
-  Balance REAL NOT NULL DEFAULT 0,
+  CardState INTEGER NOT NULL DEFAULT 0,
+  Balance INTEGER NOT NULL DEFAULT 0,
   CurrentScore INTEGER NOT NULL DEFAULT 0,
   TotalScore INTEGER NOT NULL DEFAULT 0,
   ZSCORE INTEGER NOT NULL DEFAULT 0,
-  KJE REAL NOT NULL DEFAULT 0,
-  CurrentExpenditure REAL NOT NULL DEFAULT 0,
-  TotalExpenditure REAL NOT NULL DEFAULT 0,
+  KJE INTEGER NOT NULL DEFAULT 0,
+  CurrentExpenditure INTEGER NOT NULL DEFAULT 0,
+  TotalExpenditure INTEGER NOT NULL DEFAULT 0,
   BKRY TEXT NOT NULL DEFAULT '',
   CreateTime TEXT DEFAULT (datetime('now','localtime')),
   OPSJ TEXT
 );
 CREATE INDEX ix_CardInfo_Cust ON CardInfo(CardCustID);
 CREATE INDEX ix_CardInfo_CreateTime ON CardInfo(CreateTime);
+CREATE INDEX ix_CardInfo_State ON CardInfo(CardState);
+CREATE INDEX ix_CardInfo_CustomerID ON CardInfo(CustomerID);
+-- The cards the expiry sweep at start-up looks at, by type and age.
+CREATE INDEX ix_CardInfo_Live ON CardInfo(CardType,CreateTime) WHERE CardState not in (3,4);
 
 CREATE TABLE RebateInfo (
   CardType INTEGER PRIMARY KEY AUTOINCREMENT,
   TypeName TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
-  Rebate INTEGER NOT NULL DEFAULT 100,
+  Rebate INTEGER NOT NULL DEFAULT 0,
   FeeTotal INTEGER NOT NULL DEFAULT 0,
   TypeBZ TEXT NOT NULL DEFAULT ''
 );
@@ -216,7 +222,7 @@ CREATE TABLE CardBill (
   OpTime TEXT DEFAULT (datetime('now','localtime')),
   OpType TEXT NOT NULL DEFAULT '',
   OpUser TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
-  Amount REAL NOT NULL DEFAULT 0,
+  Amount INTEGER NOT NULL DEFAULT 0,
   Description TEXT NOT NULL DEFAULT '',
   OtherBZ TEXT NOT NULL DEFAULT '',
   KHConsumeSN TEXT NOT NULL DEFAULT '' COLLATE NOCASE
@@ -260,10 +266,10 @@ CREATE TABLE ConsumeItemInfo (
   Description TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
   TM TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
   Unit TEXT NOT NULL DEFAULT '',
-  UnitPrice REAL NOT NULL DEFAULT 0,
+  UnitPrice INTEGER NOT NULL DEFAULT 0,
   ItemKCBZ INTEGER NOT NULL DEFAULT 0,
   tcfs INTEGER NOT NULL DEFAULT 0,
-  tcjeb REAL NOT NULL DEFAULT 0,
+  tcjeb INTEGER NOT NULL DEFAULT 0,
   ItemKSL INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX ix_ConsumeItemInfo_TM ON ConsumeItemInfo(TM);
@@ -300,7 +306,7 @@ CREATE TABLE TKInfo (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,
   CardID TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
   TKSJ TEXT,
-  TKJE REAL NOT NULL DEFAULT 0,
+  TKJE INTEGER NOT NULL DEFAULT 0,
   UserID TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
   BZ TEXT NOT NULL DEFAULT ''
 );
@@ -381,8 +387,7 @@ CREATE TABLE yddxb (
 );
 )SQL";
 
-void createVersion1(Database &db) {
-    db.execScript(QString::fromUtf8(kTables));
+void seed(Database &db) {
     const Params admin{{QStringLiteral(":id"), QStringLiteral("admin")},
                        {QStringLiteral(":name"), QStringLiteral("系统管理员")},
                        {QStringLiteral(":type"), 1},
@@ -405,7 +410,91 @@ void createVersion1(Database &db) {
     db.exec(QStringLiteral("insert into CustomerInfo(CustomerName,CustomerID,CustLX) values('无卡会员','888888',2)"));
 }
 
+void createCurrent(Database &db) {
+    db.execScript(QString::fromUtf8(kTables));
+    seed(db);
+}
+
+QStringList columnsOf(Database &db, const QString &table) {
+    QStringList out;
+    Statement st = db.prepare(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    while (st.next())
+        out << st.value(1).toString();
+    return out;
+}
+
+// Version 1 kept money as REAL yuan; version 2 keeps it as INTEGER fen and starts the rates and
+// the card state at 0. SQLite cannot change a column's type, so every table is rebuilt: the old
+// tables are renamed aside, the current tables created, the rows copied (money times 100,
+// rounded to the fen) and the old tables dropped.
+void migrate1to2(Database &db) {
+    QStringList tables;
+    {
+        Statement st = db.prepare(QStringLiteral(
+            "select name from sqlite_master where type='table' and name not like 'sqlite_%' and name<>'schema_version'"));
+        while (st.next())
+            tables << st.value(0).toString();
+    }
+    for (const QString &t : tables) {
+        QStringList indexes;
+        Statement st = db.prepare(
+            QStringLiteral("select name from sqlite_master where type='index' and tbl_name=:t and sql is not null"));
+        st.bind(QStringLiteral(":t"), t);
+        while (st.next())
+            indexes << st.value(0).toString();
+        for (const QString &ix : indexes)
+            db.execScript(QStringLiteral("DROP INDEX \"%1\"").arg(ix));
+        db.execScript(QStringLiteral("ALTER TABLE \"%1\" RENAME TO \"%1_v1\"").arg(t));
+    }
+    db.execScript(QString::fromUtf8(kTables));
+    const auto money = moneyColumns();
+    for (const QString &t : tables) {
+        const QString old = t + QStringLiteral("_v1");
+        if (!db.tableExists(t)) {
+            db.execScript(QStringLiteral("ALTER TABLE \"%1\" RENAME TO \"%2\"").arg(old, t));
+            continue;
+        }
+        const QStringList newCols = columnsOf(db, t);
+        const QStringList oldCols = columnsOf(db, old);
+        QStringList names, values;
+        for (const QString &c : newCols) {
+            if (!oldCols.contains(c, Qt::CaseInsensitive))
+                continue;
+            names << c;
+            const bool isMoney = money.value(t).contains(c, Qt::CaseInsensitive);
+            values << (isMoney ? QStringLiteral("cast(round(coalesce(\"%1\",0)*100) as integer)").arg(c)
+                               : QStringLiteral("\"%1\"").arg(c));
+        }
+        db.execScript(QStringLiteral("INSERT INTO \"%1\"(%2) SELECT %3 FROM \"%4\"")
+                          .arg(t, names.join(QLatin1Char(',')), values.join(QLatin1Char(',')), old));
+        db.execScript(QStringLiteral("DROP TABLE \"%1\"").arg(old));
+    }
+}
+
 } // namespace
+
+QHash<QString, QStringList> moneyColumns() {
+    return {
+        {QStringLiteral("ConsumeMaster"),
+         {QStringLiteral("FeeTotal"), QStringLiteral("RealFeeTotal"), QStringLiteral("ZDZHJE"),
+          QStringLiteral("SJXFCJE"), QStringLiteral("RealCash"), QStringLiteral("ZLJE"), QStringLiteral("HYKJE"),
+          QStringLiteral("KYE"), QStringLiteral("XYKJE"), QStringLiteral("ZPJE"), QStringLiteral("DJQJE")}},
+        {QStringLiteral("ConsumeDetail"),
+         {QStringLiteral("Price"), QStringLiteral("Cost"), QStringLiteral("RealPay"), QStringLiteral("tcje")}},
+        {QStringLiteral("KHGZXX"), {QStringLiteral("GZJE"), QStringLiteral("SJFKJE")}},
+        {QStringLiteral("ygjbxx"),
+         {QStringLiteral("jb_cje"), QStringLiteral("jb_qbye"), QStringLiteral("jb_xjje"), QStringLiteral("jb_gzje"),
+          QStringLiteral("jb_mdje"), QStringLiteral("jb_kje"), QStringLiteral("jb_xykje"), QStringLiteral("jb_zpje"),
+          QStringLiteral("jb_djqje"), QStringLiteral("jb_qtje"), QStringLiteral("jb_sjje"), QStringLiteral("jb_xfje")}},
+        {QStringLiteral("CardInfo"),
+         {QStringLiteral("Balance"), QStringLiteral("KJE"), QStringLiteral("CurrentExpenditure"),
+          QStringLiteral("TotalExpenditure")}},
+        {QStringLiteral("CardBill"), {QStringLiteral("Amount")}},
+        {QStringLiteral("TKInfo"), {QStringLiteral("TKJE")}},
+        // tcjeb is a two-decimal value either way: fen per unit, or hundredths of a percent.
+        {QStringLiteral("ConsumeItemInfo"), {QStringLiteral("UnitPrice"), QStringLiteral("tcjeb")}},
+    };
+}
 
 QString initialAdminPassword() {
     return QStringLiteral("admin");
@@ -415,25 +504,47 @@ QString initialFrontDeskPassword() {
 }
 
 int version(Database &db) {
-    const bool exists =
-        db.scalar(QStringLiteral("select count(*) from sqlite_master where type='table' and name='schema_version'"))
-            .toInt() > 0;
-    if (!exists)
-        return 0;
+    if (!db.tableExists(QStringLiteral("schema_version")))
+        return db.tableExists(QStringLiteral("ConsumeMaster")) ? -1 : 0;
     return db.scalar(QStringLiteral("select max(version) from schema_version")).toInt();
 }
 
 void migrate(Database &db) {
-    using Step = void (*)(Database &);
-    static const Step steps[] = {createVersion1};
-    int current = version(db);
-    for (int v = current + 1; v <= kCurrentVersion; ++v) {
-        Transaction tx(db);
-        steps[v - 1](db);
-        db.execScript(QStringLiteral("create table if not exists schema_version(version integer not null)"));
-        db.exec(QStringLiteral("insert into schema_version(version) values(:v)"), {{QStringLiteral(":v"), v}});
-        tx.commit();
+    // A quick look outside the write lock: a newer file is refused before anything is written.
+    const int seen = version(db);
+    if (seen > kCurrentVersion)
+        throw DbError(QStringLiteral("数据库文件的版本(%1)高于本程序支持的版本(%2)，请使用新版本的程序打开。")
+                          .arg(seen)
+                          .arg(kCurrentVersion),
+                      DbError::Kind::Other);
+    if (seen == kCurrentVersion)
+        return;
+    // Whether the schema is there, and which version, is decided again inside the write
+    // transaction that creates or migrates it, so two programs starting together on an empty
+    // folder cannot both create it.
+    Transaction tx(db);
+    const int current = version(db);
+    if (current < 0)
+        throw DbError(QStringLiteral("数据库文件缺少版本信息，无法识别。"), DbError::Kind::Corrupt);
+    if (current > kCurrentVersion)
+        throw DbError(QStringLiteral("数据库文件的版本(%1)高于本程序支持的版本(%2)，请使用新版本的程序打开。")
+                          .arg(current)
+                          .arg(kCurrentVersion),
+                      DbError::Kind::Other);
+    if (current == kCurrentVersion)
+        return;
+    if (current == 0) {
+        createCurrent(db);
+        db.execScript(QStringLiteral("create table schema_version(version integer not null)"));
+    } else {
+        using Step = void (*)(Database &);
+        static const Step steps[] = {nullptr, migrate1to2}; // steps[v] brings version v to v + 1
+        for (int v = current; v < kCurrentVersion; ++v)
+            steps[v](db);
+        db.exec(QStringLiteral("delete from schema_version"));
     }
+    db.exec(QStringLiteral("insert into schema_version(version) values(:v)"), {{QStringLiteral(":v"), kCurrentVersion}});
+    tx.commit();
 }
 
 } // namespace schema

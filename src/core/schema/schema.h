@@ -1,17 +1,26 @@
 #pragma once
 
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
 class Database;
-class QString;
 
 namespace schema {
 
-inline constexpr int kCurrentVersion = 1;
+// 1: the first release (money as REAL yuan). 2: money as INTEGER fen.
+inline constexpr int kCurrentVersion = 2;
 
-// Brings the database up to the current version: on an empty file this creates every table with
-// its indexes and seed rows. Each migration runs in its own transaction.
+// Brings the database up to the current version in one write transaction: on an empty file this
+// creates every table with its indexes and seed rows; an older file is migrated. A file of a newer
+// version is refused (DbError) and left untouched.
 void migrate(Database &db);
 
+// The schema version of the file: 0 for an empty file, -1 for tables without a version.
 int version(Database &db);
+
+// The money columns (INTEGER fen) of every table that has them.
+QHash<QString, QStringList> moneyColumns();
 
 // Initial passwords of the two built-in operators; README tells users to change them.
 QString initialAdminPassword();

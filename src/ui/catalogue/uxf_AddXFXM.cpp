@@ -16,6 +16,11 @@
 #include <QRadioButton>
 
 namespace {
+// A two-decimal spin box read as exact money: its text, never its binary value.
+Money spinMoney(const QDoubleSpinBox *b) {
+    return Money::parse(QString::number(b->value(), 'f', 2)).value_or(Money());
+}
+
 QDoubleSpinBox *amountBox(const QString &objectName, double max, double step, QWidget *parent) {
     auto *b = new QDoubleSpinBox(parent);
     b->setObjectName(objectName);
@@ -104,7 +109,7 @@ Tfrmxf_AddXFXM::Tfrmxf_AddXFXM(AppContext &ctx, const QString &mode, qint64 key,
             m_name->setText(item->name);
             m_unit->setText(item->unit);
             m_shortCode->setText(item->shortCode);
-            m_price->setValue(item->price);
+            m_price->setValue(static_cast<double>(item->price.fen()) / 100);
             m_loadedShortCode = item->shortCode;
             m_stockTracked->setChecked(item->stockTracked);
             if (item->rule != 0) {
@@ -112,7 +117,7 @@ Tfrmxf_AddXFXM::Tfrmxf_AddXFXM(AppContext &ctx, const QString &mode, qint64 key,
                 m_commission->setChecked(true);
                 commissionToggled(true);
                 ruleChosen(item->rule == 1 ? 1 : 2);
-                (item->rule == 1 ? m_value1 : m_value2)->setValue(item->ruleValue);
+                (item->rule == 1 ? m_value1 : m_value2)->setValue(static_cast<double>(item->ruleValue.fen()) / 100);
             }
             // The stored category is shown as it is; its flag does not change the stored rule.
             for (int i = 0; i < m_categories.size(); ++i)
@@ -163,14 +168,14 @@ void Tfrmxf_AddXFXM::save() {
     in.unit = m_unit->text();
     in.shortCode = m_shortCode->text();
     in.loadedShortCode = m_loadedShortCode;
-    in.price = m_price->value();
+    in.price = spinMoney(m_price);
     const int c = m_category->currentIndex();
     in.category = c >= 0 && c < m_categories.size() ? m_categories[c].code : QString();
     in.stockTracked = m_stockTracked->isChecked();
     in.commission = m_commission->isChecked();
     in.chosenRule = m_rule1->isChecked() ? 1 : m_rule2->isChecked() ? 2 : 0;
-    in.percent = m_value1->value();
-    in.perUnit = m_value2->value();
+    in.percent = spinMoney(m_value1);
+    in.perUnit = spinMoney(m_value2);
     Outcome o;
     if (!guard::run(m_ctx, windowTitle(), [&] { o = catalogue::saveItem(m_ctx, in); }))
         return;

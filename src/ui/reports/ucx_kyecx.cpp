@@ -60,8 +60,7 @@ Tfrmcx_kyecx::Tfrmcx_kyecx(AppContext &ctx, QWidget *parent)
         {QStringLiteral("累计消费"), QStringLiteral("TotalExpenditure"), GridColumn::Money, true},
     });
     model->setFooter(true);
-    // The setting is typed in yuan; balances are compared exactly in fen.
-    const Money threshold = Money::parse(QString::number(ctx.settings.lowBalance, 'f', 2)).value_or(Money());
+    const Money threshold = ctx.settings.lowBalance;
     model->setRowColor([threshold](const RowSet &rs, int r) {
         return rs.money(r, QStringLiteral("Balance")) < threshold ? QColor(Qt::red) : QColor();
     });

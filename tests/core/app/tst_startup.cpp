@@ -50,9 +50,9 @@ private slots:
         QCOMPARE(s.rechargeCopies, 1);
         QCOMPARE(s.autoBackup, false);
         QCOMPARE(s.stockKeeping, false);
-        QCOMPARE(s.lowBalance, 5.0);
+        QCOMPARE(s.lowBalance, Money::fromYuan(5));
         QCOMPARE(s.cardPasswords, true);
-        QCOMPARE(s.baseScore, 10.0);
+        QCOMPARE(s.baseScore, Money::fromYuan(10));
         QCOMPARE(s.backupFolder, QDir(app.dir.path()).filePath(QStringLiteral("backup")));
     }
 
@@ -70,9 +70,9 @@ private slots:
         QVERIFY(s.autoBackup);
         QCOMPARE(s.backupFolder, QStringLiteral("/srv/bak"));
         QVERIFY(s.stockKeeping);
-        QCOMPARE(s.lowBalance, 12.5);
+        QCOMPARE(s.lowBalance, Money::fromFen(1250));
         QVERIFY(!s.cardPasswords);
-        QCOMPARE(s.baseScore, 2.5);
+        QCOMPARE(s.baseScore, Money::fromFen(250));
     }
 
     void malformedCopyCountFallsBackAndLaterSettingsStillLoad() {
@@ -83,7 +83,7 @@ private slots:
         app.setTx(settings::kBackupFolder, QString());
         const SysSettings s = settings::LoadSysSettings(app.db(), app.dir.path());
         QCOMPARE(s.consumeCopies, 1);
-        QCOMPARE(s.lowBalance, 5.0);
+        QCOMPARE(s.lowBalance, Money::fromYuan(5));
         QVERIFY(!s.cardPasswords);
         QCOMPARE(s.backupFolder, QDir(app.dir.path()).filePath(QStringLiteral("backup")));
     }

@@ -110,17 +110,17 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
         QTest::addColumn<int>("tcfs");
-        QTest::addColumn<double>("tcjeb");
+        QTest::addColumn<qint64>("tcjeb"); // hundredths
         QTest::newRow("blank name first") << "  " << true << 0 << "请输入商品名称!"
-                                          << "fedtXM" << 0 << 0.0;
+                                          << "fedtXM" << 0 << qint64(0);
         QTest::newRow("no commission") << "足疗" << false << 1 << ""
-                                       << "" << 0 << 0.0;
+                                       << "" << 0 << qint64(0);
         QTest::newRow("by amount") << "足疗" << true << 1 << ""
-                                   << "" << 1 << 12.5;
+                                   << "" << 1 << qint64(1250);
         QTest::newRow("per unit") << "足疗" << true << 2 << ""
-                                  << "" << 2 << 3.25;
+                                  << "" << 2 << qint64(325);
         QTest::newRow("ticked, no rule") << "足疗" << true << 0 << "请选择一个提成方式。"
-                                         << "radiotcjeb1" << 0 << 0.0;
+                                         << "radiotcjeb1" << 0 << qint64(0);
     }
     void validationOrderAndCommission() {
         QFETCH(QString, name);
@@ -129,7 +129,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, focus);
         QFETCH(int, tcfs);
-        QFETCH(double, tcjeb);
+        QFETCH(qint64, tcjeb);
         TestApp app;
         app.loginAs(QStringLiteral("admin"));
         app.db().exec(QStringLiteral("insert into ItemFL(FLH,FLM,FLLB) values('01','服务',1)"));
@@ -137,12 +137,12 @@ private slots:
         addItem(app.db(), QStringLiteral("旧"), QStringLiteral("ZL")); // a taken code, checked after the name
         in.shortCode = name.trimmed().isEmpty() ? QStringLiteral("ZL") : QStringLiteral("ZL2");
         in.category = QStringLiteral("01");
-        in.price = 88.456;
+        in.price = Money::fromFen(8846);
         in.stockTracked = true;
         in.commission = ticked;
         in.chosenRule = rule;
-        in.percent = 12.5;
-        in.perUnit = 3.25;
+        in.percent = Money::fromFen(1250);
+        in.perUnit = Money::fromFen(325);
         const Outcome o = saveItem(*app.ctx, in);
         if (!message.isEmpty()) {
             QVERIFY(!o.ok);
@@ -156,8 +156,8 @@ private slots:
         const auto rec = loadItem(app.db(), o.value.toLongLong());
         QVERIFY(rec);
         QCOMPARE(rec->rule, tcfs);
-        QCOMPARE(rec->ruleValue, tcjeb);
-        QCOMPARE(rec->price, 88.46);
+        QCOMPARE(rec->ruleValue.fen(), tcjeb);
+        QCOMPARE(rec->price, Money::fromFen(8846));
         QCOMPARE(rec->category, QStringLiteral("01"));
         QVERIFY(rec->stockTracked);
         const RowSet log = app.db().query(QStringLiteral("select UserID,PurviewID,Result,Description from OpLog"));

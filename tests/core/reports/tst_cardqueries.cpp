@@ -31,9 +31,9 @@ struct Seed {
                  {QStringLiteral(":c"), custId},
                  {QStringLiteral(":cid"), QStringLiteral("ID-") + id},
                  {QStringLiteral(":s"), state},
-                 {QStringLiteral(":b"), balance},
+                 {QStringLiteral(":b"), QVariant::fromValue(yuan(balance))},
                  {QStringLiteral(":sc"), score},
-                 {QStringLiteral(":sp"), spent},
+                 {QStringLiteral(":sp"), QVariant::fromValue(yuan(spent))},
                  {QStringLiteral(":ct"), created}});
     }
     void bill(const QString &card, const QString &type, double amount, const QString &time,
@@ -44,8 +44,10 @@ struct Seed {
                  {QStringLiteral(":t"), time},
                  {QStringLiteral(":ty"), type},
                  {QStringLiteral(":u"), user},
-                 {QStringLiteral(":a"), amount}});
+                 {QStringLiteral(":a"), QVariant::fromValue(yuan(amount))}});
     }
+    // The fixtures are written in yuan as a person reads them; the columns hold fen.
+    static Money yuan(double v) { return Money::parse(QString::number(v, 'f', 2)).value(); }
     Database &db;
 };
 

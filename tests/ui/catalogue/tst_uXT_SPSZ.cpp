@@ -85,7 +85,7 @@ private slots:
         QCOMPARE(r.value(0, QStringLiteral("TM")).toString(), QStringLiteral("ZDAM"));
         QCOMPARE(r.value(0, QStringLiteral("ItemFL")).toString(), QStringLiteral("02"));
         QCOMPARE(r.value(0, QStringLiteral("tcfs")).toInt(), 2);
-        QCOMPARE(r.value(0, QStringLiteral("tcjeb")).toDouble(), 2.5);
+        QCOMPARE(r.value(0, QStringLiteral("tcjeb")).toLongLong(), 250); // fen per unit
         QCOMPARE(column(grid, 0), QStringList{QStringLiteral("足底按摩")});
         QCOMPARE(column(grid, 2), QStringList{QStringLiteral("足疗")});
         QCOMPARE(column(grid, 4), QStringList{QStringLiteral("68.50")});

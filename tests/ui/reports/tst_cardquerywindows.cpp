@@ -28,13 +28,13 @@ void seed(Database &db) {
         "insert into CustomerInfo(CustID,CustomerName,CustomerID,KHAH,Addr) values(11,'李四','120','足球','南京路');"
         "insert into CardInfo(CardID,CardType,CardPwd,CardCustID,CustomerID,CardState,Balance,CurrentScore,"
         "TotalExpenditure,ZSCORE,BKRY,CreateTime) values"
-        "('A001',1,'pw',10,'ID1',1,100,3,10.5,5,'小王','2026-11-30 09:00:00'),"
-        "('A002',1,'pw',11,'ID2',2,4.5,12,0,7,'小王','2026-11-28 09:00:00'),"
-        "('B001',1,'pw',99,'ID3',1,250.25,0,1,0,'小李','2026-11-01 09:00:00');"
+        "('A001',1,'pw',10,'ID1',1,10000,3,1050,5,'小王','2026-11-30 09:00:00'),"
+        "('A002',1,'pw',11,'ID2',2,450,12,0,7,'小王','2026-11-28 09:00:00'),"
+        "('B001',1,'pw',99,'ID3',1,25025,0,100,0,'小李','2026-11-01 09:00:00');"
         "insert into CardBill(CardID,OpTime,OpType,OpUser,Amount,OtherBZ) values"
-        "('A001','2026-11-30 10:00:00','开户','admin',100,'经理'),"
-        "('A002','2026-12-01 11:00:00','充值','admin',50.5,''),"
-        "('A002','2026-11-01 11:00:00','充值','admin',70,'');"
+        "('A001','2026-11-30 10:00:00','开户','admin',10000,'经理'),"
+        "('A002','2026-12-01 11:00:00','充值','admin',5050,''),"
+        "('A002','2026-11-01 11:00:00','充值','admin',7000,'');"
         "insert into JF_THSP(CardID,ThItemName,ThItemSL,jf_num,KSYJF,THRQ,OpUserID) values"
         "('A001','毛巾',2,40,60,'2026-11-20 10:00:00','admin'),"
         "('A002','拖鞋',1,30,20,'2026-10-20 10:00:00','admin');"));
@@ -66,7 +66,7 @@ private slots:
     void cardBalanceQuery() {
         TestApp app;
         seed(app.db());
-        app.ctx->settings.lowBalance = 5.0;
+        app.ctx->settings.lowBalance = Money::fromYuan(5);
         Tfrmcx_kyecx w(*app.ctx);
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("卡余额查询"));
