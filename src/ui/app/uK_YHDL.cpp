@@ -1,3 +1,4 @@
+// The login dialog: the operator picks an account and types the password.
 #include "app/uK_YHDL.h"
 
 #include "app/appcontext.h"
@@ -5,8 +6,8 @@
 #include "app/prompts.h"
 #include "common/forms.h"
 #include "common/guard.h"
-#include "common/outcomeview.h"
 #include "common/modal.h"
+#include "common/outcomeview.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -82,7 +83,8 @@ TfrmK_YHDL::TfrmK_YHDL(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
 void TfrmK_YHDL::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     m_account->clear();
-    guard::run(m_ctx, QStringLiteral("读取操作员"), [this] { m_account->addItems(login::accountList(m_ctx.database())); });
+    guard::run(m_ctx, QStringLiteral("读取操作员"),
+               [this] { m_account->addItems(login::accountList(m_ctx.database())); });
     m_account->setCurrentIndex(0);
     m_password->setFocus();
 }

@@ -1,3 +1,4 @@
+// The login dialog: the operator picks an account and types the password.
 #pragma once
 
 #include <QDialog>

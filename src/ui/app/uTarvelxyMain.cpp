@@ -1,3 +1,4 @@
+// The main window: top bar, working area for the front desk or back office, help and about.
 #include "app/uTarvelxyMain.h"
 
 #include "app/appcontext.h"
@@ -7,7 +8,9 @@
 #include "app/uM_MHTSZ.h"
 #include "app/uM_MQTXF.h"
 #include "common/forms.h"
+#include "common/guard.h"
 #include "common/modal.h"
+#include "common/outcomeview.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -232,12 +235,14 @@ void TfrmTarvelxyMain::keyPressEvent(QKeyEvent *e) {
 }
 
 void TfrmTarvelxyMain::closeEvent(QCloseEvent *e) {
-    if (!m_ctx.prompts->question(QStringLiteral("系统提示"), Prompts::Icon::Information,
-                                 QStringLiteral("是否退出本系统?"), Prompts::Button::No)) {
+    if (!confirmThroughPrompts(m_ctx, Prompts::Button::No,
+                               QStringLiteral("系统提示"))(QStringLiteral("是否退出本系统?"))) {
         e->ignore();
         return;
     }
-    m_ctx.WriteOpLog(9090, oplog::kSuccess, QStringLiteral("当前用户,退出系统."));
+    // A log row that cannot be written is reported; the program still closes.
+    guard::run(m_ctx, QStringLiteral("退出系统"),
+               [this] { m_ctx.WriteOpLog(9090, oplog::kSuccess, QStringLiteral("当前用户,退出系统.")); });
     datamodule::backupOnExit(m_ctx);
     e->accept();
 }

@@ -1,3 +1,4 @@
+// The operator check dialogs: administrator password, or an operator with a given permission.
 #include "app/uxt_checkuser.h"
 
 #include "app/appcontext.h"
@@ -5,8 +6,8 @@
 #include "app/prompts.h"
 #include "common/forms.h"
 #include "common/guard.h"
-#include "common/outcomeview.h"
 #include "common/modal.h"
+#include "common/outcomeview.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>

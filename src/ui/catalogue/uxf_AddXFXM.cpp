@@ -1,3 +1,4 @@
+// The item dialog: adds or changes one consumption item with its commission rule.
 #include "catalogue/uxf_AddXFXM.h"
 
 #include "app/appcontext.h"

@@ -1,3 +1,4 @@
+// The item dialog: adds or changes one consumption item with its commission rule.
 #pragma once
 
 #include "catalogue/items.h"

@@ -1,3 +1,4 @@
+// The gift stock intake dialog: takes a counted quantity of an exchange gift into stock.
 #include "catalogue/uxf_addLPDepotSL.h"
 
 #include "app/appcontext.h"

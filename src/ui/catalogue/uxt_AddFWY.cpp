@@ -1,3 +1,4 @@
+// The attendant dialog: adds or changes one attendant.
 #include "catalogue/uxt_AddFWY.h"
 
 #include "app/appcontext.h"
@@ -85,7 +86,8 @@ void Tfrmxt_AddFWY::save() {
         m_id->text(), m_name->text(), m_sex->currentText(), m_grade->text(), m_idNumber->text(), m_remark->text(), 0};
     Outcome o;
     // On a failure the dialog stays open with what was typed.
-    if (!guard::run(m_ctx, windowTitle(), [&] { o = m_add ? attendants::add(m_ctx, a) : attendants::modify(m_ctx, a); }))
+    if (!guard::run(m_ctx, windowTitle(),
+                    [&] { o = m_add ? attendants::add(m_ctx, a) : attendants::modify(m_ctx, a); }))
         return;
     if (outcome::show(m_ctx, this, o))
         accept();

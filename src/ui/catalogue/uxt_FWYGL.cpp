@@ -1,3 +1,4 @@
+// The attendant list: attendants on the list window frame, with add, modify and delete.
 #include "catalogue/uxt_FWYGL.h"
 
 #include "app/appcontext.h"
@@ -11,8 +12,7 @@
 
 #include <QLineEdit>
 
-Tfrmxt_FWYGL::Tfrmxt_FWYGL(AppContext &ctx, QWidget *parent)
-    : TfrmkyBase(ctx, parent) {
+Tfrmxt_FWYGL::Tfrmxt_FWYGL(AppContext &ctx, QWidget *parent) : TfrmkyBase(ctx, parent) {
     setObjectName(QStringLiteral("Tfrmxt_FWYGL"));
     setWindowTitle(QStringLiteral("服务员管理"));
     setKind(QStringLiteral("XTFWYGL"));

@@ -1,3 +1,4 @@
+// The exchange gift dialog: adds or changes one gift with its points and validity dates.
 #pragma once
 
 #include <QDialog>

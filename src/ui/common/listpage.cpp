@@ -84,7 +84,8 @@ void ListPage::setSearch(const Search &search) {
         m_searchText->setAccessibleName(QStringLiteral("查询内容"));
     m_top->addWidget(m_searchText);
     const auto run = [this, what, fn = search.run] {
-        runGuarded(what, [this, &fn] { fn(m_searchFields ? m_searchFields->currentIndex() : 0, m_searchText->text()); });
+        runGuarded(what,
+                   [this, &fn] { fn(m_searchFields ? m_searchFields->currentIndex() : 0, m_searchText->text()); });
     };
     if (!search.buttonName.isEmpty()) {
         auto *b = forms::button(search.buttonCaption, search.buttonName, this);

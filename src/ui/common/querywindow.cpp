@@ -36,8 +36,10 @@ QueryWindow::QueryWindow(AppContext &ctx, const QString &caption, const QStringL
     auto *prn = forms::button(QStringLiteral("打印(&P)"), QStringLiteral("btnPrint"), this);
     auto *quit = forms::button(QStringLiteral("退出(&C)"), QStringLiteral("btnExit"), this);
     connect(queryButton, &QPushButton::clicked, this, &QueryWindow::query);
-    connect(exp, &QPushButton::clicked, this, &QueryWindow::exportData);
-    connect(prn, &QPushButton::clicked, this, &QueryWindow::print);
+    connect(exp, &QPushButton::clicked, this,
+            [this] { guard::run(m_ctx, QStringLiteral("导出"), [this] { exportData(); }); });
+    connect(prn, &QPushButton::clicked, this,
+            [this] { guard::run(m_ctx, QStringLiteral("打印"), [this] { print(); }); });
     connect(quit, &QPushButton::clicked, this, &QDialog::reject);
 
     auto *filterRow = new QHBoxLayout(m_filters);

@@ -1,3 +1,4 @@
+// The recharge query window: card openings and recharges in a date range.
 #include "reports/ucx_kczxx.h"
 
 #include "app/appcontext.h"

@@ -1,3 +1,4 @@
+// The card balance query window: balances, points and spending, low balances in red.
 #include "reports/ucx_kyecx.h"
 
 #include "app/appcontext.h"

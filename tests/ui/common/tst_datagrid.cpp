@@ -32,10 +32,10 @@ private slots:
         QTest::addColumn<QVector<qint64>>("fen");
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QString>("total");
-        QTest::newRow("tenths that a double would not sum") << QVector<qint64>{10, 20} << QStringList{"￥0.10", "￥0.20"}
-                                                            << "￥0.30";
-        QTest::newRow("negative and large") << QVector<qint64>{-350, 123456789012} << QStringList{"￥-3.50", "￥1234567890.12"}
-                                            << "￥1234567886.62";
+        QTest::newRow("tenths that a double would not sum")
+            << QVector<qint64>{10, 20} << QStringList{"￥0.10", "￥0.20"} << "￥0.30";
+        QTest::newRow("negative and large")
+            << QVector<qint64>{-350, 123456789012} << QStringList{"￥-3.50", "￥1234567890.12"} << "￥1234567886.62";
         QTest::newRow("no rows") << QVector<qint64>{} << QStringList{} << "￥0.00";
     }
     void moneyInFenAndFooterTotals() {
@@ -67,7 +67,8 @@ private slots:
         m->setFooter(true);
         m->setRows(rows({{QStringLiteral("a"), 100, 1}, {QStringLiteral("b"), 250, 4}, {QStringLiteral("a"), 5, 2}}));
         QCOMPARE(m->footerText(1), QStringLiteral("￥3.55"));
-        m->setFilter([](const RowSet &rs, int r) { return rs.value(r, QStringLiteral("Name")) == QStringLiteral("a"); });
+        m->setFilter(
+            [](const RowSet &rs, int r) { return rs.value(r, QStringLiteral("Name")) == QStringLiteral("a"); });
         QCOMPARE(m->footerText(1), QStringLiteral("￥1.05"));
         QCOMPARE(m->footerText(2), QStringLiteral("3"));
         m->setFilter(nullptr);

@@ -84,9 +84,15 @@ private slots:
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("what");
-        QTest::newRow("query window") << "query" << "CardInfo" << "查询";
-        QTest::newRow("list page search") << "items" << "ConsumeItemInfo" << "刷新列表";
-        QTest::newRow("list frame first load") << "attendants" << "fwyxx" << "刷新列表";
+        QTest::newRow("query window") << "query"
+                                      << "CardInfo"
+                                      << "查询";
+        QTest::newRow("list page search") << "items"
+                                          << "ConsumeItemInfo"
+                                          << "刷新列表";
+        QTest::newRow("list frame first load") << "attendants"
+                                               << "fwyxx"
+                                               << "刷新列表";
     }
     void windowActionFailsAndTheWindowGoesOn() {
         QFETCH(QString, window);

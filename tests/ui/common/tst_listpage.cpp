@@ -34,8 +34,8 @@ private slots:
         ListPage page(*app.ctx);
         QStringList ran;
         page.addTool({QStringLiteral("增加"), QStringLiteral("tbtnAdd"), [&] { ran << QStringLiteral("add"); }});
-        QToolButton *hidden =
-            page.addTool({QStringLiteral("入库"), QStringLiteral("tbtnIn"), [&] { ran << QStringLiteral("in"); }, false});
+        QToolButton *hidden = page.addTool(
+            {QStringLiteral("入库"), QStringLiteral("tbtnIn"), [&] { ran << QStringLiteral("in"); }, false});
         QToolButton *modify = page.addTool({QStringLiteral("修改"), QStringLiteral("tbtnModify"), {}});
         ListPage::Search search;
         search.fieldsName = QStringLiteral("cmbField");
@@ -128,11 +128,12 @@ private slots:
         QTest::addColumn<bool>("selected");
         QTest::newRow("refusal on an edit") << false << "请输入名称!" << int(Prompts::Icon::Warning) << "edtName"
                                             << "edtName" << true;
-        QTest::newRow("refusal on a spin box")
-            << false << "请输入数量!" << int(Prompts::Icon::Information) << "spnQty" << "spnQty" << false;
-        QTest::newRow("refusal without a control")
-            << false << "删除失败!" << int(Prompts::Icon::Error) << "" << "edtOther" << false;
-        QTest::newRow("declined") << false << "" << 0 << "" << "edtOther" << false;
+        QTest::newRow("refusal on a spin box") << false << "请输入数量!" << int(Prompts::Icon::Information) << "spnQty"
+                                               << "spnQty" << false;
+        QTest::newRow("refusal without a control") << false << "删除失败!" << int(Prompts::Icon::Error) << ""
+                                                   << "edtOther" << false;
+        QTest::newRow("declined") << false << "" << 0 << ""
+                                  << "edtOther" << false;
         QTest::newRow("success") << true << "保存成功!" << int(Prompts::Icon::Information) << "edtName"
                                  << "edtOther" << false;
     }
