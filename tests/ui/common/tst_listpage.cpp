@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -170,6 +171,50 @@ private slots:
         }
         QCOMPARE(w.focusWidget()->objectName(), focused);
         QCOMPARE(name->selectedText() == QStringLiteral("旧名"), selected);
+    }
+
+    // A name that does not exist is a programming error: a debug build stops and names it.
+    void debugBuildStopsOnAMissingName_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("grid field") << "field"
+                                    << "CardNumber";
+        QTest::newRow("outcome control") << "control"
+                                         << "edtMissing";
+    }
+    void debugBuildStopsOnAMissingName() {
+#ifdef NDEBUG
+        QSKIP("a release build goes on");
+#endif
+        QFETCH(QString, what);
+        QFETCH(QString, named);
+        const QString child = qEnvironmentVariable("TARVEL_STOP_ON");
+        if (!child.isEmpty()) {
+            // The child run: this is meant to stop the process.
+            if (child == QStringLiteral("field")) {
+                GridModel m;
+                m.setColumns({{QStringLiteral("卡号"), QStringLiteral("CardNumber")}});
+                m.setRows(RowSet{{QStringLiteral("CardID")}, {}});
+            } else {
+                TestApp app;
+                QWidget w;
+                outcome::show(*app.ctx, &w, Outcome::refuse(QStringLiteral("请输入!"), QStringLiteral("edtMissing")));
+            }
+            return;
+        }
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TARVEL_STOP_ON"), what);
+        env.insert(QStringLiteral("QTEST_DISABLE_STACK_DUMP"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QTEST_DISABLE_CORE_DUMP"), QStringLiteral("1"));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels); // the test log carries the fatal message
+        p.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("debugBuildStopsOnAMissingName:") + QString::fromLatin1(QTest::currentDataTag())});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        const QString out = QString::fromUtf8(p.readAll());
+        QVERIFY2(out.contains(named), qPrintable(out));
     }
 
     void confirmAsksThroughThePrompts() {

@@ -53,6 +53,9 @@ private slots:
         TwoGrids w(*app.ctx);
         w.show();
         QCOMPARE(w.queries, 1);
+        w.hide();
+        w.show(); // the first load happens once
+        QCOMPARE(w.queries, 1);
         auto *tabs = child<QTabWidget>(w, "tabGrids");
         QCOMPARE(w.gridCount(), 2);
         QCOMPARE(tabs->tabText(0), QStringLiteral("两表查询"));
