@@ -91,10 +91,7 @@ Tfrmxf_addItemDepotSL::Tfrmxf_addItemDepotSL(AppContext &ctx, QWidget *parent) :
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_code, &QLineEdit::returnPressed, this, [this] { enterInKey(m_code, QStringLiteral("请输入商品简称!")); });
     connect(m_name, &QLineEdit::returnPressed, this, [this] { enterInKey(m_name, QStringLiteral("请输入商品名称!")); });
-    connect(m_qty, &QSpinBox::editingFinished, this, [this] {
-        if (m_qty->hasFocus())
-            m_ok->setFocus();
-    });
+    forms::enterMovesFocus(this, {{m_qty}, m_ok});
 }
 
 void Tfrmxf_addItemDepotSL::clearShown() {

@@ -57,10 +57,7 @@ Tfrmxf_addLPDepotSL::Tfrmxf_addLPDepotSL(AppContext &ctx, QWidget *parent) : QDi
     connect(m_ok, &QPushButton::clicked, this, &Tfrmxf_addLPDepotSL::ok);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_name, &QLineEdit::returnPressed, this, &Tfrmxf_addLPDepotSL::enterInName);
-    connect(m_qty, &QSpinBox::editingFinished, this, [this] {
-        if (m_qty->hasFocus())
-            m_ok->setFocus();
-    });
+    forms::enterMovesFocus(this, {{m_qty}, m_ok});
 }
 
 void Tfrmxf_addLPDepotSL::enterInName() {

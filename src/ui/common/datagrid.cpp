@@ -44,6 +44,7 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(
     horizontalHeader()->setHighlightSections(false);
 
     m_footer->setObjectName(QStringLiteral("gridFooter"));
+    m_footer->setAccessibleName(QStringLiteral("合 计"));
     m_footer->setModel(new FooterModel(m_model));
     m_footer->setFocusPolicy(Qt::NoFocus);
     m_footer->setSelectionMode(QAbstractItemView::NoSelection);

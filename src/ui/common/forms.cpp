@@ -49,6 +49,9 @@ public:
         auto *w = qobject_cast<QWidget *>(obj);
         if (!w)
             return false;
+        // What was typed in a spin box counts before the focus leaves it.
+        if (auto *spin = qobject_cast<QAbstractSpinBox *>(w))
+            spin->interpretText();
         if (m_order.controls.isEmpty())
             moveAlongChain(w);
         else
