@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The outcome of a core operation: success, or a refusal carrying the exact text to show, the
 // icon, and the objectName of the control that takes the focus.
 struct Outcome {
@@ -22,6 +24,11 @@ struct Outcome {
     static Outcome declined() { return refuse(QString()); }
     explicit operator bool() const { return ok; }
 };
+
+// How core asks the operator a Yes/No question before a write: the window passes one that asks
+// through Prompts, tests pass one that records the question and answers. Asked once the checks
+// that come before it pass; a No gives Outcome::declined().
+using Confirm = std::function<bool(const QString &question)>;
 
 class Database;
 // Runs one statement; success carries done, a database error becomes the refusal failed.

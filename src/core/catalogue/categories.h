@@ -12,7 +12,7 @@
 // empty message. No operation-log rows are written for categories.
 namespace categories {
 
-using Confirm = std::function<bool(const QString &question)>;
+using Confirm = ::Confirm;
 
 struct Category {
     QString code;         // FLH

@@ -16,7 +16,7 @@
 // failure text; no statement here runs in a transaction, each stands alone.
 namespace premises {
 
-using Confirm = std::function<bool(const QString &question)>;
+using Confirm = ::Confirm;
 
 struct Room {
     QString no;   // R_No

@@ -3,12 +3,13 @@
 
 #include "app/appcontext.h"
 #include "app/clock.h"
+#include "app/database.h"
 #include "app/datamodule.h"
+#include "app/errorlog.h"
 #include "app/prompts.h"
 #include "app/uM_MHTSZ.h"
 #include "app/uM_MQTXF.h"
 #include "common/forms.h"
-#include "common/guard.h"
 #include "common/modal.h"
 #include "common/outcomeview.h"
 
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTabWidget>
@@ -240,10 +242,22 @@ void TfrmTarvelxyMain::closeEvent(QCloseEvent *e) {
         e->ignore();
         return;
     }
-    // A log row that cannot be written is reported; the program still closes.
-    guard::run(m_ctx, QStringLiteral("退出系统"),
-               [this] { m_ctx.WriteOpLog(9090, oplog::kSuccess, QStringLiteral("当前用户,退出系统.")); });
-    datamodule::backupOnExit(m_ctx);
+    try {
+        m_ctx.WriteOpLog(9090, oplog::kSuccess, QStringLiteral("当前用户,退出系统."));
+    } catch (const DbError &err) {
+        // The operator asked to leave: a log row that cannot be written must not keep them here.
+        errorlog::write(QStringLiteral("退出系统日志"), err);
+    }
+    if (m_ctx.settings.autoBackup) {
+        QProgressDialog progress(QStringLiteral("正在备份数据，请稍候..."), QString(), 0, 100, this);
+        progress.setWindowTitle(QStringLiteral("系统提示"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(300);
+        datamodule::backupOnExit(m_ctx, [&progress](int done, int total) {
+            progress.setMaximum(total);
+            progress.setValue(done);
+        });
+    }
     e->accept();
 }
 

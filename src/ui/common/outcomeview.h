@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/prompts.h"
+#include "app/refusal.h"
 
 #include <QString>
 
@@ -8,7 +9,6 @@
 
 class AppContext;
 class QWidget;
-struct Outcome;
 
 namespace outcome {
 
@@ -23,9 +23,7 @@ void focus(QWidget *window, const QString &objectName);
 
 } // namespace outcome
 
-// The question a core operation asks before it writes; the windows pass one that asks through
-// the context's prompts, so that tests answer it from their queue.
-using Confirm = std::function<bool(const QString &question)>;
-
+// The Confirm a core operation asks before it writes (app/refusal.h): the windows pass this one,
+// which asks through the context's prompts, so that tests answer it from their queue.
 Confirm confirmThroughPrompts(AppContext &ctx, Prompts::Button defaultButton = Prompts::Button::Yes,
                               const QString &title = QStringLiteral("提示"));

@@ -1,8 +1,10 @@
 #include "testsupport.h"
 
 #include "app/database.h"
+#include "app/datamodule.h"
 #include "schema/schema.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -33,12 +35,17 @@ private slots:
                                    QStringLiteral("sendSMS"),       QStringLiteral("ReceiveSMS"),
                                    QStringLiteral("yddxb")};
         QCOMPARE(expected.size(), 27);
-        for (const QString &t : expected)
-            QVERIFY2(
-                app.db().scalar(QStringLiteral("select count(*) from sqlite_master where type='table' and name=:n"),
-                                {{QStringLiteral(":n"), t}})
-                        .toInt() == 1,
-                qPrintable(t));
+        // The file holds exactly these tables (and the version marker), no more and no fewer.
+        QStringList actual;
+        for (const auto &row :
+             app.db().query(QStringLiteral("select name from sqlite_master where type='table' and name not like "
+                                           "'sqlite_%' and name<>'schema_version'"))
+                 .rows)
+            actual << row[0].toString();
+        QStringList want = expected;
+        want.sort(Qt::CaseInsensitive);
+        actual.sort(Qt::CaseInsensitive);
+        QCOMPARE(actual, want);
         QCOMPARE(schema::version(app.db()), schema::kCurrentVersion);
         QCOMPARE(app.db().scalar(QStringLiteral("select count(*) from Users")).toInt(), 2);
         const RowSet perms = app.db().query(
@@ -114,6 +121,186 @@ private slots:
         QCOMPARE(count(QStringLiteral("a_")), 1);
         QCOMPARE(count(QStringLiteral("a")), 3);
         QCOMPARE(count(QStringLiteral("O'")), 1);
+    }
+
+    // Typed wildcards and backslashes match themselves, letter case is ignored, and the search
+    // walks the key's index rather than scanning the table.
+    void prefixFilterMatchesLiterallyThroughTheIndex_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("percent") << "a%" << QStringList{"a%1"};
+        QTest::newRow("underscore") << "a_" << QStringList{"a_2"};
+        QTest::newRow("backslash") << "a\\" << QStringList{"a\\3"};
+        QTest::newRow("plain") << "ab" << QStringList{"ab1", "AB9"};
+        QTest::newRow("upper case typed") << "AB" << QStringList{"ab1", "AB9"};
+        QTest::newRow("quote") << "O'" << QStringList{"O'Neil"};
+        QTest::newRow("at sign before A") << "a@" << QStringList{"a@4"};
+        QTest::newRow("nothing typed") << "" << QStringList{"a%1", "a@4", "a\\3", "a_2", "aA5", "ab1", "AB9", "b", "O'Neil"};
+        QTest::newRow("no match") << "zz" << QStringList{};
+    }
+    void prefixFilterMatchesLiterallyThroughTheIndex() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, found);
+        TestApp app;
+        for (const char *no : {"a%1", "ab1", "a_2", "a\\3", "AB9", "O'Neil", "b", "a@4", "aA5"})
+            app.db().exec(QStringLiteral("insert into K_Room(R_No) values(:n)"),
+                          {{QStringLiteral(":n"), QString::fromUtf8(no)}});
+        const SqlFilter f = prefixFilter(QStringLiteral("R_No"), QStringLiteral(":p"), typed);
+        const QString sql = QStringLiteral("select R_No from K_Room where ") + f.sql + QStringLiteral(" order by R_No");
+        QStringList got;
+        for (const auto &row : app.db().query(sql, f.params).rows)
+            got << row[0].toString();
+        QStringList want = found;
+        std::sort(want.begin(), want.end(), [](const QString &a, const QString &b) {
+            return a.compare(b, Qt::CaseInsensitive) < 0;
+        });
+        QCOMPARE(got, want);
+        if (!typed.isEmpty()) {
+            QString plan;
+            for (const auto &row : app.db().query(QStringLiteral("explain query plan ") + sql, f.params).rows)
+                plan += row.last().toString();
+            QVERIFY2(plan.startsWith(QStringLiteral("SEARCH")) && plan.contains(QStringLiteral("INDEX")),
+                     qPrintable(plan));
+        }
+    }
+
+    void nestedTransactions() {
+        TestApp app;
+        Database &db = app.db();
+        auto rooms = [&] {
+            QStringList out;
+            for (const auto &row : db.query(QStringLiteral("select R_No from K_Room order by R_No")).rows)
+                out << row[0].toString();
+            return out;
+        };
+        auto add = [&](const char *no) {
+            db.exec(QStringLiteral("insert into K_Room(R_No) values(:n)"), {{QStringLiteral(":n"), QString::fromUtf8(no)}});
+        };
+        { // inner commit, outer rollback: nothing stays
+            Transaction outer(db);
+            add("A");
+            {
+                Transaction inner(db);
+                QVERIFY(!inner.isOutermost());
+                add("B");
+                inner.commit();
+            }
+            QVERIFY(db.inTransaction());
+        }
+        QVERIFY(!db.inTransaction());
+        QCOMPARE(rooms(), QStringList{});
+        { // inner rollback, outer commit: only the outer write stays
+            Transaction outer(db);
+            add("A");
+            {
+                Transaction inner(db);
+                add("B");
+                inner.rollback();
+            }
+            add("C");
+            outer.commit();
+        }
+        QCOMPARE(rooms(), (QStringList{"A", "C"}));
+        { // an inner operation that throws undoes its own writes; the caller goes on and commits
+            Transaction outer(db);
+            add("D");
+            try {
+                Transaction inner(db);
+                add("E");
+                add("A"); // the key is taken
+                inner.commit();
+                QFAIL("the duplicate key was accepted");
+            } catch (const DbError &e) {
+                QCOMPARE(e.kind(), DbError::Kind::Constraint);
+            }
+            add("F");
+            outer.commit();
+        }
+        QCOMPARE(rooms(), (QStringList{"A", "C", "D", "F"}));
+        QVERIFY(!db.inTransaction());
+    }
+
+    // A transaction someone else began is joined, never committed on its behalf.
+    void pendingTransactionIsJoinedNotCommitted() {
+        TestApp app;
+        Database &db = app.db();
+        db.execScript(QStringLiteral("BEGIN"));
+        db.exec(QStringLiteral("insert into K_Room(R_No) values('R1')"));
+        {
+            Transaction tx(db);
+            QVERIFY(!tx.isOutermost());
+            db.exec(QStringLiteral("insert into K_Room(R_No) values('R2')"));
+            tx.commit();
+        }
+        QVERIFY(db.inTransaction());
+        db.execScript(QStringLiteral("ROLLBACK"));
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from K_Room")).toInt(), 0);
+    }
+
+    void transactionMovesWithItsOwnership() {
+        TestApp app;
+        Database &db = app.db();
+        auto open = [&db] {
+            Transaction tx(db);
+            db.exec(QStringLiteral("insert into K_Room(R_No) values('R1')"));
+            return tx;
+        };
+        {
+            Transaction tx = open();
+            QVERIFY(db.inTransaction());
+            tx.commit();
+        }
+        QVERIFY(!db.inTransaction());
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from K_Room")).toInt(), 1);
+    }
+
+    void errorsCarryKindAndStatementNotValues() {
+        TestApp app;
+        try {
+            app.db().exec(QStringLiteral("insert into K_Room(R_No) values(:n)"), {{QStringLiteral(":n"), QStringLiteral("秘密")}});
+            app.db().exec(QStringLiteral("insert into K_Room(R_No) values(:n)"), {{QStringLiteral(":n"), QStringLiteral("秘密")}});
+            QFAIL("duplicate accepted");
+        } catch (const DbError &e) {
+            QCOMPARE(e.kind(), DbError::Kind::Constraint);
+            QVERIFY(e.statement().contains(QStringLiteral("insert into K_Room")));
+            QVERIFY(!e.statement().contains(QStringLiteral("秘密")));
+            QVERIFY(!e.text().contains(QStringLiteral("秘密")));
+        }
+        try {
+            app.db().query(QStringLiteral("select nope from K_Room"));
+            QFAIL("bad column accepted");
+        } catch (const DbError &e) {
+            QCOMPARE(e.kind(), DbError::Kind::Other);
+            QCOMPARE(e.statement(), QStringLiteral("select nope from K_Room"));
+        }
+    }
+
+    // The copy is complete and opens with the same password; nothing of the work is left beside it.
+    void backupWritesACompleteCopyInOneStep() {
+        TestApp app;
+        QTemporaryDir bak;
+        const QString target = bak.filePath(QStringLiteral("ZevEdodOdeBak.dat"));
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an older copy");
+        old.close();
+        app.db().exec(QStringLiteral("insert into K_Room(R_No) values('R1')"));
+        int lastDone = -1, lastTotal = -1;
+        app.db().backupTo(target, [&](int done, int total) {
+            lastDone = done;
+            lastTotal = total;
+        });
+        QVERIFY(lastTotal > 0);
+        QCOMPARE(lastDone, lastTotal);
+        QCOMPARE(QDir(bak.path()).entryList(QDir::Files), QStringList{QStringLiteral("ZevEdodOdeBak.dat")});
+        auto copy = Database::open(target, datamodule::databasePassword(app.dir.path()));
+        QCOMPARE(copy->scalar(QStringLiteral("select R_No from K_Room")).toString(), QStringLiteral("R1"));
+        QCOMPARE(schema::version(*copy), schema::kCurrentVersion);
+    }
+
+    void backupIntoAMissingFolderFailsAndLeavesNothing() {
+        TestApp app;
+        QVERIFY_THROWS_EXCEPTION(DbError, app.db().backupTo(app.dir.filePath(QStringLiteral("no/such/x.dat"))));
     }
 };
 

@@ -2,7 +2,9 @@
 
 #include "app/database.h"
 #include "app/datamodule.h"
+#include "app/login.h"
 #include "app/settings.h"
+#include "schema/schema.h"
 #include "app/util.h"
 #include "printing/printsettings.h"
 
@@ -124,6 +126,121 @@ private slots:
             QStringLiteral("create trigger boom before update on CardInfo begin select raise(abort,'x'); end"));
         QVERIFY_THROWS_EXCEPTION(DbError, datamodule::expireCards(app.db(), app.clock.now()));
         QVERIFY(!app.db().inTransaction());
+        QCOMPARE(app.db().scalar(QStringLiteral("select CardState from CardInfo")).toInt(), 0);
+    }
+
+    // A failing expiry at start-up is rolled back and logged; start-up goes on to the no-card
+    // member and the login.
+    void startUpGoesOnPastAFailedExpiry() {
+        TestApp app;
+        app.db().exec(QStringLiteral("insert into RebateInfo(TypeName,FeeTotal) values('A',1)"));
+        app.db().exec(QStringLiteral(
+            "insert into CardInfo(CardID,CardType,CardState,CreateTime) values('C1',1,1,'2020-01-01 00:00:00')"));
+        app.db().exec(QStringLiteral("delete from CustomerInfo where CustLX=2"));
+        app.db().execScript(
+            QStringLiteral("create trigger boom before update on CardInfo begin select raise(abort,'disk full'); end"));
+        datamodule::close(*app.ctx);
+        datamodule::open(*app.ctx);
+        QCOMPARE(app.db().scalar(QStringLiteral("select CardState from CardInfo")).toInt(), 1);
+        QCOMPARE(app.db().scalar(QStringLiteral("select count(*) from CustomerInfo where CustLX=2")).toInt(), 1);
+        QFile log(app.dir.filePath(QStringLiteral("error.log")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral("disk full")));
+        QVERIFY(login::confirm(*app.ctx, QStringLiteral("admin"), schema::initialAdminPassword()).ok);
+    }
+
+    // A file written by a newer program is refused before anything is written, and stays as it was.
+    void newerSchemaIsRefusedAndUntouched() {
+        TestApp app;
+        app.db().execScript(QStringLiteral("update schema_version set version=99; create table FutureThing(x)"));
+        datamodule::close(*app.ctx);
+        QFile file(app.ctx->databasePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        try {
+            datamodule::open(*app.ctx);
+            QFAIL("a newer file was opened");
+        } catch (const DbError &e) {
+            QVERIFY2(e.text().contains(QStringLiteral("高于本程序支持的版本")), qPrintable(e.text()));
+        }
+        QVERIFY(!app.ctx->db);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    }
+
+    // A file of the first release keeps money as REAL yuan: it is migrated in one transaction to
+    // fen, rows, keys and texts kept.
+    void olderSchemaIsMigratedToFen() {
+        TestApp app;
+        Database &db = app.db();
+        db.execScript(QStringLiteral(
+            "update schema_version set version=1;"
+            "insert into CardInfo(CardID,CardType,CardState,Balance,KJE,CreateTime) values('C1',1,1,100.1,33.33,"
+            "'2026-01-01 00:00:00');"
+            "insert into ConsumeMaster(KHConsumeSN,FeeTotal,SJXFCJE,RealCash,XFZL,JZDH) values('202612010001',"
+            "125.6,113.04,0.07,90,'202612010001');"
+            "insert into ConsumeItemInfo(Description,UnitPrice,tcfs,tcjeb) values('足疗',88.46,1,12.5);"
+            "insert into K_Room(R_No,R_Name) values('A1','一楼');"));
+        datamodule::close(*app.ctx);
+        datamodule::open(*app.ctx);
+        Database &after = app.db();
+        QCOMPARE(schema::version(after), schema::kCurrentVersion);
+        const RowSet card = after.query(QStringLiteral("select Balance,KJE,CardState from CardInfo"));
+        QCOMPARE(card.money(0, QStringLiteral("Balance")), Money::fromFen(10010));
+        QCOMPARE(card.money(0, QStringLiteral("KJE")), Money::fromFen(3333));
+        QCOMPARE(card.value(0, QStringLiteral("CardState")).toInt(), 1);
+        const RowSet bill = after.query(QStringLiteral("select FeeTotal,SJXFCJE,RealCash,XFZL from ConsumeMaster"));
+        QCOMPARE(bill.money(0, QStringLiteral("FeeTotal")), Money::fromFen(12560));
+        QCOMPARE(bill.money(0, QStringLiteral("SJXFCJE")), Money::fromFen(11304));
+        QCOMPARE(bill.money(0, QStringLiteral("RealCash")), Money::fromFen(7));
+        QCOMPARE(bill.value(0, QStringLiteral("XFZL")).toDouble(), 90.0); // a rate, not money
+        QCOMPARE(after.scalar(QStringLiteral("select UnitPrice from ConsumeItemInfo")).toLongLong(), 8846);
+        QCOMPARE(after.scalar(QStringLiteral("select tcjeb from ConsumeItemInfo")).toLongLong(), 1250);
+        QCOMPARE(after.scalar(QStringLiteral("select typeof(Balance) from CardInfo")).toString(),
+                 QStringLiteral("integer"));
+        // Keys still ignore letter case, indexes and seeds are all there, and new rows get new ids.
+        QCOMPARE(after.scalar(QStringLiteral("select R_Name from K_Room where R_No='a1'")).toString(),
+                 QStringLiteral("一楼"));
+        QVERIFY(after.scalar(QStringLiteral("select count(*) from sqlite_master where name='ix_CardInfo_Live'")).toInt() ==
+                1);
+        QCOMPARE(after.scalar(QStringLiteral("select count(*) from Users")).toInt(), 2);
+        QCOMPARE(after.scalar(QStringLiteral("select count(*) from sqlite_master where name like '%_v1'")).toInt(), 0);
+        after.exec(QStringLiteral("insert into ConsumeItemInfo(Description) values('搓背')"));
+        QCOMPARE(after.lastInsertId(), 2);
+    }
+
+    // Two programs starting together on an empty folder: both start, one creates the schema.
+    void twoProgramsStartingOnAnEmptyFolder() {
+        QTemporaryDir dir;
+        FixedClock clock(QDateTime(QDate(2026, 12, 1), QTime(10, 0)));
+        RecordingPrompts p1, p2;
+        AppContext a(dir.path(), clock, p1), b(dir.path(), clock, p2);
+        datamodule::open(a);
+        datamodule::open(b);
+        QCOMPARE(schema::version(b.database()), schema::kCurrentVersion);
+        QCOMPARE(b.database().scalar(QStringLiteral("select count(*) from Users")).toInt(), 2);
+        datamodule::close(b);
+        datamodule::close(a);
+    }
+
+    // A clean close leaves everything in the data file: a copy of the file alone is complete.
+    void closeCheckpointsTheLog() {
+        TestApp app;
+        app.db().exec(QStringLiteral("insert into K_Room(R_No) values('R1')"));
+        datamodule::close(*app.ctx);
+        QTemporaryDir other;
+        QVERIFY(QFile::copy(app.ctx->databasePath(), other.filePath(QStringLiteral("copy.dat"))));
+        auto copy = Database::open(other.filePath(QStringLiteral("copy.dat")), datamodule::databasePassword(app.dir.path()));
+        QCOMPARE(copy->scalar(QStringLiteral("select count(*) from K_Room")).toInt(), 1);
+        datamodule::open(*app.ctx);
+    }
+
+    void iniValuesAreTrimmed() {
+        QTemporaryDir dir;
+        qunsetenv("TARVEL_DB_PASSWORD");
+        writeFile(dir.filePath(QStringLiteral("config.ini")), "[Database]\nPassword = spaced  \n");
+        QCOMPARE(datamodule::databasePassword(dir.path()), QStringLiteral("spaced"));
     }
 
     void startingTwiceKeepsOneNoCardMember() {
