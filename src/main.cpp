@@ -3,8 +3,10 @@
 #include "app/clock.h"
 #include "app/database.h"
 #include "app/datamodule.h"
+#include "app/errorlog.h"
 #include "app/uK_YHDL.h"
 #include "app/uTarvelxyMain.h"
+#include "common/guardedapp.h"
 #include "common/qtprompts.h"
 
 #include <QApplication>
@@ -30,7 +32,7 @@ QString appFolder(const QApplication &app) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvel洗浴管理软件"));
 
     QTranslator qtbase;
@@ -47,6 +49,8 @@ int main(int argc, char *argv[]) {
     const QString folder = appFolder(app);
     SystemClock clock;
     QtPrompts prompts;
+    errorlog::setFolder(folder);
+    app.setPrompts(&prompts);
     AppContext ctx(folder, clock, prompts);
     try {
         datamodule::open(ctx);

@@ -2,6 +2,7 @@
 
 #include "app/database.h"
 #include "app/datamodule.h"
+#include "app/errorlog.h"
 #include "app/login.h"
 #include "app/passwords.h"
 
@@ -24,9 +25,11 @@ QStringList RecordingPrompts::texts() const {
 }
 
 TestApp::TestApp(const QDateTime &now) : clock(now) {
-    passwords::setCost(passwords::Cost::Minimum);
     if (!dir.isValid())
         qFatal("no temporary folder");
+    // The seed operators' hashes at the lowest cost: a fresh database per test stays fast.
+    passwords::setCost(passwords::Cost::Minimum);
+    errorlog::setFolder(dir.path());
     ctx = std::make_unique<AppContext>(dir.path(), clock, prompts);
     datamodule::open(*ctx);
 }

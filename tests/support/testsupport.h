@@ -3,6 +3,7 @@
 #include "app/appcontext.h"
 #include "app/clock.h"
 #include "app/prompts.h"
+#include "common/modal.h"
 
 #include <QQueue>
 #include <QTemporaryDir>
@@ -12,12 +13,27 @@
 #include <memory>
 
 // The control of w with this objectName; a missing control ends the test run with its name.
-template <typename T> T *child(QWidget &w, const char *name) {
-    T *c = w.findChild<T *>(QString::fromLatin1(name));
+template <typename T> T *child(QWidget &w, const QString &name) {
+    T *c = w.findChild<T *>(name);
     if (!c)
-        qFatal("no control %s", name);
+        qFatal("no control %s", qPrintable(name));
     return c;
 }
+template <typename T> T *child(QWidget &w, const char *name) {
+    return child<T>(w, QString::fromLatin1(name));
+}
+
+// Installs a modal hook for the life of the guard; the normal exec() is back when it goes, also
+// when a check fails half-way.
+class ModalHookGuard {
+public:
+    ModalHookGuard() = default;
+    explicit ModalHookGuard(modal::Hook hook) { modal::setHook(std::move(hook)); }
+    ~ModalHookGuard() { modal::setHook({}); }
+    ModalHookGuard(const ModalHookGuard &) = delete;
+    ModalHookGuard &operator=(const ModalHookGuard &) = delete;
+    void set(modal::Hook hook) { modal::setHook(std::move(hook)); }
+};
 
 // Records every prompt and answers questions from a queue (Yes when the queue is empty).
 class RecordingPrompts : public Prompts {

@@ -9,7 +9,8 @@ class AppContext;
 class QWidget;
 
 // What each back-office tile opens, by the tile's objectName. Subsystems add their windows in
-// registerAllTiles(); a tile with no entry is shown and enabled by permission but opens nothing.
+// registerAllTiles(); a tile with no entry is shown and enabled by permission and, clicked, says
+// that its window is not open yet.
 class TileRegistry {
 public:
     using Opener = std::function<void(AppContext &, QWidget *parent)>;

@@ -1,14 +1,16 @@
+// The login dialog: the operator picks an account and types the password.
 #include "app/uK_YHDL.h"
 
 #include "app/appcontext.h"
 #include "app/login.h"
 #include "app/prompts.h"
 #include "common/forms.h"
+#include "common/guard.h"
 #include "common/modal.h"
+#include "common/outcomeview.h"
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -68,51 +70,31 @@ TfrmK_YHDL::TfrmK_YHDL(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ct
     v->addSpacing(8);
     v->addLayout(buttons);
 
-    m_account->installEventFilter(this);
-    m_password->installEventFilter(this);
+    // Enter moves from the account to the password, and there logs in.
+    forms::enterMovesFocus(this, {{m_account, m_password}, nullptr, [this] {
+                                      if (m_account->currentText().isEmpty())
+                                          m_ctx.prompts->info(QStringLiteral("请选择操作员!"));
+                                      else
+                                          confirm();
+                                  }});
 }
 
 void TfrmK_YHDL::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     m_account->clear();
-    m_account->addItems(login::accountList(m_ctx.database()));
+    guard::run(m_ctx, QStringLiteral("读取操作员"),
+               [this] { m_account->addItems(login::accountList(m_ctx.database())); });
     m_account->setCurrentIndex(0);
     m_password->setFocus();
 }
 
-bool TfrmK_YHDL::eventFilter(QObject *obj, QEvent *ev) {
-    if (ev->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(ev)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (obj == m_account) {
-                m_password->setFocus();
-                return true;
-            }
-            if (obj == m_password) {
-                if (m_account->currentText().isEmpty())
-                    m_ctx.prompts->info(QStringLiteral("请选择操作员!"));
-                else
-                    confirm();
-                return true;
-            }
-        }
-    }
-    return QDialog::eventFilter(obj, ev);
-}
-
 void TfrmK_YHDL::confirm() {
-    const Outcome o = login::confirm(m_ctx, m_account->currentText(), m_password->text());
-    if (o) {
-        accept();
+    Outcome o = Outcome::declined();
+    if (!guard::run(m_ctx, QStringLiteral("登录"),
+                    [&] { o = login::confirm(m_ctx, m_account->currentText(), m_password->text()); }))
         return;
-    }
-    m_ctx.prompts->message(QStringLiteral("提示"), o.icon, o.message);
-    if (o.focus == QStringLiteral("fedtKL")) {
-        m_password->selectAll();
-        m_password->setFocus();
-    } else {
-        m_account->setFocus();
-    }
+    if (outcome::show(m_ctx, this, o))
+        accept();
 }
 
 bool ShowLogin(AppContext &ctx, QWidget *parent) {

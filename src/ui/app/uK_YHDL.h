@@ -1,3 +1,4 @@
+// The login dialog: the operator picks an account and types the password.
 #pragma once
 
 #include <QDialog>
@@ -17,7 +18,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
-    bool eventFilter(QObject *obj, QEvent *ev) override;
 
 private:
     AppContext &m_ctx;

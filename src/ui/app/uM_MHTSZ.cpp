@@ -1,9 +1,12 @@
+// The back-office page: four tabs of picture tiles that open the management windows.
 #include "app/uM_MHTSZ.h"
 
 #include "app/appcontext.h"
 #include "app/navigation.h"
+#include "app/prompts.h"
 #include "app/tileicon.h"
 #include "app/tileregistry.h"
+#include "common/guard.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -81,6 +84,11 @@ void TfrmM_MHTSZ::ApplyPermissions() {
 }
 
 void TfrmM_MHTSZ::openTile(const QString &objectName) {
-    if (auto opener = m_registry.find(objectName))
-        opener(m_ctx, window());
+    const auto opener = m_registry.find(objectName);
+    if (!opener) {
+        // A tile whose window is not built yet says so rather than doing nothing.
+        m_ctx.prompts->info(QStringLiteral("该功能尚未开放。"));
+        return;
+    }
+    guard::run(m_ctx, QStringLiteral("打开窗口"), [&] { opener(m_ctx, window()); });
 }

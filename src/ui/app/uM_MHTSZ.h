@@ -1,3 +1,4 @@
+// The back-office page: four tabs of picture tiles that open the management windows.
 #pragma once
 
 #include <QWidget>

@@ -1,3 +1,4 @@
+// The front-desk page: its toolbar and quick-open box.
 #include "app/uM_MQTXF.h"
 
 #include "app/appcontext.h"

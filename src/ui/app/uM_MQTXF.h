@@ -1,3 +1,4 @@
+// The front-desk page: its toolbar and quick-open box.
 #pragma once
 
 #include <QWidget>

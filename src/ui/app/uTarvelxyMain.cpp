@@ -1,3 +1,4 @@
+// The main window: top bar, working area for the front desk or back office, help and about.
 #include "app/uTarvelxyMain.h"
 
 #include "app/appcontext.h"
@@ -10,6 +11,7 @@
 #include "app/uM_MQTXF.h"
 #include "common/forms.h"
 #include "common/modal.h"
+#include "common/outcomeview.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -235,8 +237,8 @@ void TfrmTarvelxyMain::keyPressEvent(QKeyEvent *e) {
 }
 
 void TfrmTarvelxyMain::closeEvent(QCloseEvent *e) {
-    if (!m_ctx.prompts->question(QStringLiteral("系统提示"), Prompts::Icon::Information,
-                                 QStringLiteral("是否退出本系统?"), Prompts::Button::No)) {
+    if (!confirmThroughPrompts(m_ctx, Prompts::Button::No,
+                               QStringLiteral("系统提示"))(QStringLiteral("是否退出本系统?"))) {
         e->ignore();
         return;
     }

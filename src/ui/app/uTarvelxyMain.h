@@ -1,3 +1,4 @@
+// The main window: top bar, working area for the front desk or back office, help and about.
 #pragma once
 
 #include "app/navigation.h"

@@ -1,10 +1,13 @@
+// The operator check dialogs: administrator password, or an operator with a given permission.
 #include "app/uxt_checkuser.h"
 
 #include "app/appcontext.h"
 #include "app/login.h"
 #include "app/prompts.h"
 #include "common/forms.h"
+#include "common/guard.h"
 #include "common/modal.h"
+#include "common/outcomeview.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -26,8 +29,8 @@ CheckUserBase::CheckUserBase(AppContext &ctx, QWidget *parent) : QDialog(parent)
         m_verified = false;
         reject();
     });
-    // Enter in the password box moves to the OK button.
-    connect(m_pwd, &QLineEdit::returnPressed, okBtn, [okBtn] { okBtn->setFocus(); });
+    // Enter moves from the number to the password and on to the OK button.
+    forms::enterMovesFocus(this, {{m_id, m_pwd}, okBtn});
     auto *buttons = forms::buttonRow({okBtn, cancel});
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(24, 20, 24, 16);
@@ -51,14 +54,14 @@ Tfrmxt_checkuser::Tfrmxt_checkuser(AppContext &ctx, QWidget *parent) : CheckUser
 }
 
 void Tfrmxt_checkuser::ok() {
-    const Outcome o = login::checkUser(m_ctx.database(), m_id->text(), m_id->isEnabled(), m_pwd->text());
-    if (o) {
+    Outcome o = Outcome::declined();
+    if (!guard::run(m_ctx, windowTitle(),
+                    [&] { o = login::checkUser(m_ctx.database(), m_id->text(), m_id->isEnabled(), m_pwd->text()); }))
+        return;
+    if (outcome::show(m_ctx, this, o)) {
         m_verified = true;
         accept();
-        return;
     }
-    m_ctx.prompts->info(o.message);
-    (o.focus == QStringLiteral("fedtUserID") ? m_id : m_pwd)->setFocus();
 }
 
 Tfrmxt_checkuser2::Tfrmxt_checkuser2(AppContext &ctx, int requiredCode, QWidget *parent)
@@ -66,7 +69,6 @@ Tfrmxt_checkuser2::Tfrmxt_checkuser2(AppContext &ctx, int requiredCode, QWidget 
     setObjectName(QStringLiteral("Tfrmxt_checkuser2"));
     m_id->clear();
     m_pwd->clear();
-    connect(m_id, &QLineEdit::returnPressed, m_pwd, [this] { m_pwd->setFocus(); });
 }
 
 void Tfrmxt_checkuser2::keyPressEvent(QKeyEvent *e) {
@@ -80,15 +82,16 @@ void Tfrmxt_checkuser2::keyPressEvent(QKeyEvent *e) {
 
 void Tfrmxt_checkuser2::ok() {
     m_verifiedUser.clear();
-    const Outcome o = login::checkUser2(m_ctx.database(), m_id->text(), m_id->isEnabled(), m_pwd->text(), m_code);
-    if (o) {
+    Outcome o = Outcome::declined();
+    if (!guard::run(m_ctx, windowTitle(), [&] {
+            o = login::checkUser2(m_ctx.database(), m_id->text(), m_id->isEnabled(), m_pwd->text(), m_code);
+        }))
+        return;
+    if (outcome::show(m_ctx, this, o)) {
         m_verified = true;
         m_verifiedUser = o.value;
         accept();
-        return;
     }
-    m_ctx.prompts->info(o.message);
-    m_id->setFocus();
 }
 
 bool CheckAdmin(AppContext &ctx, QWidget *parent) {

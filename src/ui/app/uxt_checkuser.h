@@ -1,3 +1,4 @@
+// The operator check dialogs: administrator password, or an operator with a given permission.
 #pragma once
 
 #include <QDialog>

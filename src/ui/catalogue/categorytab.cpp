@@ -1,3 +1,4 @@
+// The item categories tab of the catalogue window.
 #include "catalogue/categorytab.h"
 
 #include "app/appcontext.h"

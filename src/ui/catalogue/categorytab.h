@@ -1,3 +1,4 @@
+// The item categories tab of the catalogue window.
 #pragma once
 
 #include <QWidget>

@@ -1,3 +1,4 @@
+// The catalogue window: item categories, consumption items and exchange gifts on three tabs.
 #include "catalogue/uXT_SPSZ.h"
 
 #include "app/appcontext.h"
@@ -9,34 +10,122 @@
 #include "catalogue/uxf_addLPDepotSL.h"
 #include "catalogue/uxt_addzksp.h"
 #include "common/datagrid.h"
-#include "common/forms.h"
 #include "common/modal.h"
+#include "common/outcomeview.h"
 
-#include <QComboBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+struct TfrmXT_SPSZ::ListSpec {
+    QString pageName;
+    QString gridName;
+    QString gridAccessibleName;
+    bool centredTitles;
+    QVector<GridColumn> columns;
+    ListPage::Tool add, modify, remove, intake; // captions and names; the window supplies the actions
+    ListPage::Search search;                    // the same, without its action
+    QString keyField;
+    QString nameField;
+    QString deleteQuestion; // "%1" is the name
+    // Opens the add (key -1) or modify dialog; true when it saved.
+    std::function<bool(AppContext &, qint64 key, QWidget *parent)> edit;
+    std::function<Outcome(AppContext &, qint64 key)> checkDelete;
+    std::function<void(AppContext &, qint64 key)> remove_;
+    std::function<void(AppContext &, QWidget *parent)> takeIntoStock;
+    std::function<RowSet(AppContext &, bool searched, int field, const QString &text)> load;
+};
+
 namespace {
-// Keeps the same row number after a reload, or the last row when the list got shorter.
-void restoreRow(DataGrid *grid, int row) {
-    const int n = grid->gridModel()->dataRowCount();
-    if (n > 0)
-        grid->setCurrentDataRow(std::clamp(row, 0, n - 1));
-}
-
-// The name column takes the spare width, so the numbers on the right stay beside their titles.
-void stretchFirstColumn(DataGrid *grid) {
-    grid->horizontalHeader()->setStretchLastSection(false);
-    grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-}
-
 QString dayText(const RowSet &rows, int row, const QString &field) {
     return rows.value(row, field).toString().left(10);
+}
+
+template <typename Dialog> bool editIn(AppContext &ctx, qint64 key, QWidget *parent) {
+    Dialog dlg(ctx, key < 0 ? QStringLiteral("Add") : QStringLiteral("Modify"), key, parent);
+    return modal::exec(dlg) == QDialog::Accepted;
+}
+
+template <typename Dialog> void intakeIn(AppContext &ctx, QWidget *parent) {
+    Dialog dlg(ctx, parent);
+    modal::exec(dlg);
+}
+
+TfrmXT_SPSZ::ListSpec itemsSpec() {
+    return {
+        QStringLiteral("tsXFSP"),
+        QStringLiteral("DBGridEh1"),
+        QStringLiteral("消费商品"),
+        false,
+        {{QStringLiteral("商品名称"), QStringLiteral("Description")},
+         {QStringLiteral("商品简称"), QStringLiteral("TM")},
+         {QStringLiteral("分类"), QStringLiteral("ItemFL"), GridColumn::Text, false, catalogue::itemCategoryText},
+         {QStringLiteral("单位"), QStringLiteral("Unit")},
+         {QStringLiteral("单价"), QStringLiteral("UnitPrice"), GridColumn::Money},
+         {QStringLiteral("库存数量"), QStringLiteral("itemSL"), GridColumn::Number}},
+        {QStringLiteral("增加"), QStringLiteral("tbtnAddXFSP")},
+        {QStringLiteral("修改"), QStringLiteral("tbtnXGXFSP")},
+        {QStringLiteral("删除"), QStringLiteral("tbtnSCSP")},
+        {QStringLiteral("商品入库"), QStringLiteral("tbtnSPRK")},
+        {{},
+         QStringLiteral("tscomboTJ"),
+         {QStringLiteral("商品名称"), QStringLiteral("商品简称")},
+         QStringLiteral("tsedtValue"),
+         QStringLiteral("查询"),
+         QStringLiteral("tbtnCXXFSP"),
+         false,
+         {}},
+        QStringLiteral("ConsumeItemID"),
+        QStringLiteral("Description"),
+        QStringLiteral("确认要删除消费项目<%1>?"),
+        editIn<Tfrmxf_AddXFXM>,
+        [](AppContext &ctx, qint64 key) { return catalogue::checkDeleteItem(ctx.settings, ctx.database(), key); },
+        [](AppContext &ctx, qint64 key) { catalogue::deleteItem(ctx.database(), key); },
+        intakeIn<Tfrmxf_addItemDepotSL>,
+        [](AppContext &ctx, bool searched, int field, const QString &text) {
+            const auto by = !searched    ? catalogue::ItemSearch::All
+                            : field == 1 ? catalogue::ItemSearch::ShortCode
+                                         : catalogue::ItemSearch::Name;
+            return catalogue::itemList(ctx.database(), by, text);
+        },
+    };
+}
+
+TfrmXT_SPSZ::ListSpec giftsSpec() {
+    return {
+        QStringLiteral("tsLP"),
+        QStringLiteral("DBGridEh2"),
+        QStringLiteral("兑换礼品"),
+        true,
+        {{QStringLiteral("礼品名称"), QStringLiteral("ItemName")},
+         {QStringLiteral("兑换积分"), QStringLiteral("jf_num"), GridColumn::Integer},
+         {QStringLiteral("开始日期"), QStringLiteral("ksrq"), GridColumn::Text, false,
+          [](const RowSet &r, int row) { return dayText(r, row, QStringLiteral("ksrq")); }},
+         {QStringLiteral("结束日期"), QStringLiteral("jsrq"), GridColumn::Text, false,
+          [](const RowSet &r, int row) { return dayText(r, row, QStringLiteral("jsrq")); }}},
+        {QStringLiteral("增加"), QStringLiteral("tbtnZJTHSP")},
+        {QStringLiteral("修改"), QStringLiteral("tbtnXGTHSP")},
+        {QStringLiteral("删除"), QStringLiteral("tbtnSCTHSP")},
+        {QStringLiteral("礼品入库"), QStringLiteral("tbtnLPRK")},
+        {{},
+         QStringLiteral("TeSComboBox1"),
+         {QStringLiteral("礼品名称")},
+         QStringLiteral("tsedtLP"),
+         QStringLiteral("查询"),
+         QStringLiteral("btnQLP"),
+         false,
+         {}},
+        QStringLiteral("ID"),
+        QStringLiteral("ItemName"),
+        QStringLiteral("确认要删除兑换商品<%1>?"),
+        editIn<Tfrmxt_addzksp>,
+        [](AppContext &ctx, qint64 key) { return catalogue::checkDeleteGift(ctx.settings, ctx.database(), key); },
+        [](AppContext &ctx, qint64 key) { catalogue::deleteGift(ctx.database(), key); },
+        intakeIn<Tfrmxf_addLPDepotSL>,
+        [](AppContext &ctx, bool searched, int, const QString &text) {
+            return catalogue::giftList(ctx.database(), searched, text);
+        },
+    };
 }
 } // namespace
 
@@ -47,8 +136,8 @@ TfrmXT_SPSZ::TfrmXT_SPSZ(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     m_tabs->setObjectName(QStringLiteral("PageControl1"));
     m_categories = new CategoryTab(ctx, m_tabs);
     m_tabs->addTab(m_categories, QStringLiteral("商品分类设置"));
-    m_tabs->addTab(buildItemsTab(), QStringLiteral("消费商品设置"));
-    m_tabs->addTab(buildGiftsTab(), QStringLiteral("兑换礼品设置"));
+    m_tabs->addTab(buildTab(m_items, itemsSpec()), QStringLiteral("消费商品设置"));
+    m_tabs->addTab(buildTab(m_gifts, giftsSpec()), QStringLiteral("兑换礼品设置"));
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(8, 8, 8, 8);
     v->addWidget(m_tabs);
@@ -56,105 +145,73 @@ TfrmXT_SPSZ::TfrmXT_SPSZ(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     connect(m_tabs, &QTabWidget::currentChanged, this, &TfrmXT_SPSZ::tabShown);
 }
 
-QWidget *TfrmXT_SPSZ::buildItemsTab() {
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("tsXFSP"));
-    auto *add = forms::button(QStringLiteral("增加"), QStringLiteral("tbtnAddXFSP"), page);
-    auto *modify = forms::button(QStringLiteral("修改"), QStringLiteral("tbtnXGXFSP"), page);
-    auto *del = forms::button(QStringLiteral("删除"), QStringLiteral("tbtnSCSP"), page);
-    auto *intake = forms::button(QStringLiteral("商品入库"), QStringLiteral("tbtnSPRK"), page);
-    intake->setVisible(m_ctx.settings.stockKeeping);
-    m_itemText = forms::lineEdit(QStringLiteral("tsedtValue"), page);
-    m_itemText->setAccessibleName(QStringLiteral("查询内容"));
-    m_itemField = forms::comboBox(QStringLiteral("tscomboTJ"), page);
-    m_itemField->addItems({QStringLiteral("商品名称"), QStringLiteral("商品简称")});
-    m_itemField->setAccessibleName(QStringLiteral("查询条件"));
-    auto *query = forms::button(QStringLiteral("查询"), QStringLiteral("tbtnCXXFSP"), page);
+QWidget *TfrmXT_SPSZ::buildTab(Tab &tab, const ListSpec &spec) {
+    auto *page = new ListPage(m_ctx);
+    page->setObjectName(spec.pageName);
+    page->setContentsMargins(8, 8, 8, 8);
+    tab.page = page;
+    tab.load = [this, load = spec.load](bool searched, int field, const QString &text) {
+        return load(m_ctx, searched, field, text);
+    };
 
-    auto *bar = new QHBoxLayout;
-    for (QPushButton *b : {add, modify, del, intake})
-        bar->addWidget(b);
-    bar->addStretch();
-    bar->addWidget(m_itemField);
-    bar->addWidget(m_itemText);
-    bar->addWidget(query);
+    const auto modify = [this, &tab, spec] {
+        if (!tab.page->hasCurrentRow())
+            return;
+        if (spec.edit(m_ctx, tab.page->currentValue(spec.keyField).toLongLong(), this))
+            reload(tab);
+    };
+    ListPage::Tool add = spec.add, change = spec.modify, del = spec.remove, intake = spec.intake;
+    add.run = [this, &tab, spec] {
+        if (spec.edit(m_ctx, -1, this))
+            reload(tab);
+    };
+    change.run = modify;
+    del.run = [this, &tab, spec] { removeCurrent(tab, spec); };
+    intake.run = [this, &tab, spec] {
+        spec.takeIntoStock(m_ctx, this);
+        reload(tab);
+    };
+    intake.visible = m_ctx.settings.stockKeeping;
+    for (const ListPage::Tool &t : {add, change, del, intake})
+        page->addTool(t);
 
-    m_items = new DataGrid(page);
-    m_items->setObjectName(QStringLiteral("DBGridEh1"));
-    m_items->gridModel()->setColumns(
-        {{QStringLiteral("商品名称"), QStringLiteral("Description")},
-         {QStringLiteral("商品简称"), QStringLiteral("TM")},
-         {QStringLiteral("分类"), QStringLiteral("ItemFL"), GridColumn::Text, false, catalogue::itemCategoryText},
-         {QStringLiteral("单位"), QStringLiteral("Unit")},
-         {QStringLiteral("单价"), QStringLiteral("UnitPrice"), GridColumn::Money},
-         {QStringLiteral("库存数量"), QStringLiteral("itemSL"), GridColumn::Number}});
-    m_items->setAccessibleName(QStringLiteral("消费商品"));
-    stretchFirstColumn(m_items);
+    ListPage::Search search = spec.search;
+    search.run = [this, &tab](int field, const QString &text) {
+        tab.searched = true;
+        tab.field = field;
+        tab.text = text;
+        reload(tab);
+    };
+    page->setSearch(search);
+    page->onActivated(modify);
 
-    auto *v = new QVBoxLayout(page);
-    v->addLayout(bar);
-    v->addWidget(m_items);
-
-    connect(add, &QPushButton::clicked, this, &TfrmXT_SPSZ::addItem);
-    connect(modify, &QPushButton::clicked, this, &TfrmXT_SPSZ::modifyItem);
-    connect(m_items, &DataGrid::rowActivated, this, &TfrmXT_SPSZ::modifyItem);
-    connect(del, &QPushButton::clicked, this, &TfrmXT_SPSZ::deleteItem);
-    connect(intake, &QPushButton::clicked, this, &TfrmXT_SPSZ::itemIntake);
-    connect(query, &QPushButton::clicked, this, &TfrmXT_SPSZ::searchItems);
-    connect(m_itemText, &QLineEdit::returnPressed, this, &TfrmXT_SPSZ::searchItems);
-    connect(m_itemField, &QComboBox::currentIndexChanged, m_itemText, [this] { m_itemText->setFocus(); });
+    DataGrid *grid = page->grid();
+    grid->setObjectName(spec.gridName);
+    grid->setAccessibleName(spec.gridAccessibleName);
+    if (spec.centredTitles)
+        grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    grid->gridModel()->setColumns(spec.columns);
+    // The name column takes the spare width, so the numbers on the right stay beside their titles.
+    grid->horizontalHeader()->setStretchLastSection(false);
+    grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     return page;
 }
 
-QWidget *TfrmXT_SPSZ::buildGiftsTab() {
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("tsLP"));
-    auto *add = forms::button(QStringLiteral("增加"), QStringLiteral("tbtnZJTHSP"), page);
-    auto *modify = forms::button(QStringLiteral("修改"), QStringLiteral("tbtnXGTHSP"), page);
-    auto *del = forms::button(QStringLiteral("删除"), QStringLiteral("tbtnSCTHSP"), page);
-    auto *intake = forms::button(QStringLiteral("礼品入库"), QStringLiteral("tbtnLPRK"), page);
-    intake->setVisible(m_ctx.settings.stockKeeping);
-    m_giftText = forms::lineEdit(QStringLiteral("tsedtLP"), page);
-    m_giftText->setAccessibleName(QStringLiteral("查询内容"));
-    auto *field = forms::comboBox(QStringLiteral("TeSComboBox1"), page);
-    field->addItem(QStringLiteral("礼品名称"));
-    field->setAccessibleName(QStringLiteral("查询条件"));
-    auto *query = forms::button(QStringLiteral("查询"), QStringLiteral("btnQLP"), page);
+void TfrmXT_SPSZ::reload(Tab &tab) {
+    tab.page->reload(QStringLiteral("刷新列表"), [&tab] { return tab.load(tab.searched, tab.field, tab.text); });
+}
 
-    auto *bar = new QHBoxLayout;
-    for (QPushButton *b : {add, modify, del, intake})
-        bar->addWidget(b);
-    bar->addStretch();
-    bar->addWidget(field);
-    bar->addWidget(m_giftText);
-    bar->addWidget(query);
-
-    m_gifts = new DataGrid(page);
-    m_gifts->setObjectName(QStringLiteral("DBGridEh2"));
-    m_gifts->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    m_gifts->gridModel()->setColumns(
-        {{QStringLiteral("礼品名称"), QStringLiteral("ItemName")},
-         {QStringLiteral("兑换积分"), QStringLiteral("jf_num"), GridColumn::Integer},
-         {QStringLiteral("开始日期"), QStringLiteral("ksrq"), GridColumn::Text, false,
-          [](const RowSet &r, int row) { return dayText(r, row, QStringLiteral("ksrq")); }},
-         {QStringLiteral("结束日期"), QStringLiteral("jsrq"), GridColumn::Text, false,
-          [](const RowSet &r, int row) { return dayText(r, row, QStringLiteral("jsrq")); }}});
-    m_gifts->setAccessibleName(QStringLiteral("兑换礼品"));
-    stretchFirstColumn(m_gifts);
-
-    auto *v = new QVBoxLayout(page);
-    v->addLayout(bar);
-    v->addWidget(m_gifts);
-
-    connect(add, &QPushButton::clicked, this, &TfrmXT_SPSZ::addGift);
-    connect(modify, &QPushButton::clicked, this, &TfrmXT_SPSZ::modifyGift);
-    connect(m_gifts, &DataGrid::rowActivated, this, &TfrmXT_SPSZ::modifyGift);
-    connect(del, &QPushButton::clicked, this, &TfrmXT_SPSZ::deleteGift);
-    connect(intake, &QPushButton::clicked, this, &TfrmXT_SPSZ::giftIntake);
-    connect(query, &QPushButton::clicked, this, &TfrmXT_SPSZ::searchGifts);
-    connect(m_giftText, &QLineEdit::returnPressed, this, &TfrmXT_SPSZ::searchGifts);
-    connect(field, &QComboBox::currentIndexChanged, m_giftText, [this] { m_giftText->setFocus(); });
-    return page;
+void TfrmXT_SPSZ::removeCurrent(Tab &tab, const ListSpec &spec) {
+    if (!tab.page->hasCurrentRow())
+        return;
+    const qint64 key = tab.page->currentValue(spec.keyField).toLongLong();
+    const QString name = tab.page->currentValue(spec.nameField).toString();
+    if (!outcome::show(m_ctx, this, spec.checkDelete(m_ctx, key)))
+        return;
+    if (!confirmThroughPrompts(m_ctx)(spec.deleteQuestion.arg(name)))
+        return;
+    spec.remove_(m_ctx, key);
+    reload(tab);
 }
 
 void TfrmXT_SPSZ::showEvent(QShowEvent *e) {
@@ -174,114 +231,9 @@ void TfrmXT_SPSZ::tabShown(int index) {
 }
 
 void TfrmXT_SPSZ::reloadItems() {
-    const int row = m_items->currentDataRow();
-    const auto field = m_itemSearch == 1   ? catalogue::ItemSearch::Name
-                       : m_itemSearch == 2 ? catalogue::ItemSearch::ShortCode
-                                           : catalogue::ItemSearch::All;
-    m_items->gridModel()->setRows(catalogue::itemList(m_ctx.database(), field, m_itemSearchText));
-    restoreRow(m_items, row);
+    reload(m_items);
 }
 
 void TfrmXT_SPSZ::reloadGifts() {
-    const int row = m_gifts->currentDataRow();
-    m_gifts->gridModel()->setRows(catalogue::giftList(m_ctx.database(), m_giftSearch, m_giftSearchText));
-    restoreRow(m_gifts, row);
-}
-
-void TfrmXT_SPSZ::addItem() {
-    Tfrmxf_AddXFXM dlg(m_ctx, QStringLiteral("Add"), -1, this);
-    if (modal::exec(dlg) == QDialog::Accepted)
-        reloadItems();
-}
-
-void TfrmXT_SPSZ::modifyItem() {
-    const int row = m_items->currentDataRow();
-    if (row < 0)
-        return;
-    const qint64 key = m_items->gridModel()->field(row, QStringLiteral("ConsumeItemID")).toLongLong();
-    Tfrmxf_AddXFXM dlg(m_ctx, QStringLiteral("Modify"), key, this);
-    if (modal::exec(dlg) == QDialog::Accepted)
-        reloadItems();
-}
-
-void TfrmXT_SPSZ::deleteItem() {
-    const int row = m_items->currentDataRow();
-    if (row < 0)
-        return;
-    const qint64 key = m_items->gridModel()->field(row, QStringLiteral("ConsumeItemID")).toLongLong();
-    const QString name = m_items->gridModel()->field(row, QStringLiteral("Description")).toString();
-    const Outcome o = catalogue::checkDeleteItem(m_ctx.settings, m_ctx.database(), key);
-    if (!o) {
-        m_ctx.prompts->info(o.message);
-        return;
-    }
-    if (!m_ctx.prompts->ask(QStringLiteral("确认要删除消费项目<") + name + QStringLiteral(">?")))
-        return;
-    try {
-        catalogue::deleteItem(m_ctx.database(), key);
-    } catch (const DbError &e) {
-        m_ctx.prompts->error(e.text());
-    }
-    reloadItems();
-}
-
-void TfrmXT_SPSZ::searchItems() {
-    m_itemSearch = m_itemField->currentIndex() == 1 ? 2 : 1;
-    m_itemSearchText = m_itemText->text();
-    reloadItems();
-}
-
-void TfrmXT_SPSZ::itemIntake() {
-    Tfrmxf_addItemDepotSL dlg(m_ctx, this);
-    modal::exec(dlg);
-    reloadItems();
-}
-
-void TfrmXT_SPSZ::addGift() {
-    Tfrmxt_addzksp dlg(m_ctx, QStringLiteral("Add"), -1, this);
-    if (modal::exec(dlg) == QDialog::Accepted)
-        reloadGifts();
-}
-
-void TfrmXT_SPSZ::modifyGift() {
-    const int row = m_gifts->currentDataRow();
-    if (row < 0)
-        return;
-    const qint64 key = m_gifts->gridModel()->field(row, QStringLiteral("ID")).toLongLong();
-    Tfrmxt_addzksp dlg(m_ctx, QStringLiteral("Modify"), key, this);
-    if (modal::exec(dlg) == QDialog::Accepted)
-        reloadGifts();
-}
-
-void TfrmXT_SPSZ::deleteGift() {
-    const int row = m_gifts->currentDataRow();
-    if (row < 0)
-        return;
-    const qint64 key = m_gifts->gridModel()->field(row, QStringLiteral("ID")).toLongLong();
-    const QString name = m_gifts->gridModel()->field(row, QStringLiteral("ItemName")).toString();
-    const Outcome o = catalogue::checkDeleteGift(m_ctx.settings, m_ctx.database(), key);
-    if (!o) {
-        m_ctx.prompts->info(o.message);
-        return;
-    }
-    if (!m_ctx.prompts->ask(QStringLiteral("确认要删除兑换商品<") + name + QStringLiteral(">?")))
-        return;
-    try {
-        catalogue::deleteGift(m_ctx.database(), key);
-    } catch (const DbError &e) {
-        m_ctx.prompts->error(e.text());
-    }
-    reloadGifts();
-}
-
-void TfrmXT_SPSZ::searchGifts() {
-    m_giftSearch = true;
-    m_giftSearchText = m_giftText->text();
-    reloadGifts();
-}
-
-void TfrmXT_SPSZ::giftIntake() {
-    Tfrmxf_addLPDepotSL dlg(m_ctx, this);
-    modal::exec(dlg);
-    reloadGifts();
+    reload(m_gifts);
 }

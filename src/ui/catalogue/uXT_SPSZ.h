@@ -1,13 +1,13 @@
+// The catalogue window: item categories, consumption items and exchange gifts on three tabs.
 #pragma once
+
+#include "common/listpage.h"
 
 #include <QDialog>
 
 class AppContext;
 class CategoryTab;
 class DataGrid;
-class QComboBox;
-class QLineEdit;
-class QPushButton;
 class QTabWidget;
 
 // "商品设置": categories, catalogue items and exchange gifts on three tabs.
@@ -19,38 +19,29 @@ public:
     void reloadItems();
     void reloadGifts();
 
+    // What one list tab shows and does; the items and the gifts tabs differ only in this.
+    struct ListSpec;
+
 protected:
     void showEvent(QShowEvent *e) override;
 
 private:
-    QWidget *buildItemsTab();
-    QWidget *buildGiftsTab();
+    // A list tab and its last search.
+    struct Tab {
+        ListPage *page = nullptr;
+        bool searched = false;
+        int field = 0;
+        QString text;
+        std::function<RowSet(bool searched, int field, const QString &text)> load;
+    };
+    QWidget *buildTab(Tab &tab, const ListSpec &spec);
+    void reload(Tab &tab);
+    void removeCurrent(Tab &tab, const ListSpec &spec);
     void tabShown(int index);
-
-    void addItem();
-    void modifyItem();
-    void deleteItem();
-    void searchItems();
-    void itemIntake();
-
-    void addGift();
-    void modifyGift();
-    void deleteGift();
-    void searchGifts();
-    void giftIntake();
 
     AppContext &m_ctx;
     QTabWidget *m_tabs;
     CategoryTab *m_categories;
-
-    DataGrid *m_items;
-    QLineEdit *m_itemText;
-    QComboBox *m_itemField;
-    int m_itemSearch = 0; // 0 all, 1 by name, 2 by short code
-    QString m_itemSearchText;
-
-    DataGrid *m_gifts;
-    QLineEdit *m_giftText;
-    bool m_giftSearch = false;
-    QString m_giftSearchText;
+    Tab m_items;
+    Tab m_gifts;
 };

@@ -1,14 +1,16 @@
+// The item dialog: adds or changes one consumption item with its commission rule.
 #include "catalogue/uxf_AddXFXM.h"
 
 #include "app/appcontext.h"
 #include "common/forms.h"
+#include "common/guard.h"
+#include "common/outcomeview.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -135,15 +137,6 @@ Tfrmxf_AddXFXM::Tfrmxf_AddXFXM(AppContext &ctx, const QString &mode, qint64 key,
     forms::enterMovesFocus(this);
 }
 
-void Tfrmxf_AddXFXM::keyPressEvent(QKeyEvent *e) {
-    // Enter moves on to the next control; the buttons take Enter themselves.
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !qobject_cast<QPushButton *>(focusWidget())) {
-        focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(e);
-}
-
 void Tfrmxf_AddXFXM::categoryChosen(int index) {
     const bool service = index >= 0 && index < m_categories.size() && m_categories[index].service;
     m_service->setChecked(service);
@@ -168,16 +161,6 @@ void Tfrmxf_AddXFXM::ruleChosen(int rule) {
     (rule == 1 ? m_value2 : m_value1)->setValue(0);
 }
 
-void Tfrmxf_AddXFXM::focusOn(const QString &objectName) {
-    if (objectName.isEmpty())
-        return;
-    if (auto *w = findChild<QWidget *>(objectName)) {
-        w->setFocus();
-        if (auto *e = qobject_cast<QLineEdit *>(w))
-            e->selectAll();
-    }
-}
-
 void Tfrmxf_AddXFXM::save() {
     catalogue::ItemInput in;
     in.mode = m_mode;
@@ -194,12 +177,9 @@ void Tfrmxf_AddXFXM::save() {
     in.chosenRule = m_rule1->isChecked() ? 1 : m_rule2->isChecked() ? 2 : 0;
     in.percent = spinMoney(m_value1);
     in.perUnit = spinMoney(m_value2);
-    const Outcome o = catalogue::saveItem(m_ctx, in);
-    if (!o) {
-        m_ctx.prompts->message(QStringLiteral("提示"), o.icon, o.message);
-        focusOn(o.focus);
+    Outcome o;
+    if (!guard::run(m_ctx, windowTitle(), [&] { o = catalogue::saveItem(m_ctx, in); }))
         return;
-    }
-    m_ctx.prompts->info(o.message);
-    accept();
+    if (outcome::show(m_ctx, this, o))
+        accept();
 }

@@ -1,3 +1,4 @@
+// The item dialog: adds or changes one consumption item with its commission rule.
 #pragma once
 
 #include "catalogue/items.h"
@@ -20,14 +21,10 @@ public:
 
     void save(); // btnOk
 
-protected:
-    void keyPressEvent(QKeyEvent *e) override;
-
 private:
     void categoryChosen(int index);
     void commissionToggled(bool on);
     void ruleChosen(int rule);
-    void focusOn(const QString &objectName);
 
     AppContext &m_ctx;
     catalogue::ItemMode m_mode;

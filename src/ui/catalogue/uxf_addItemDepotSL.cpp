@@ -1,8 +1,11 @@
+// The item stock intake dialog: finds an item and takes a counted quantity into stock.
 #include "catalogue/uxf_addItemDepotSL.h"
 
 #include "app/appcontext.h"
 #include "catalogue/stock.h"
 #include "common/forms.h"
+#include "common/guard.h"
+#include "common/outcomeview.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -88,10 +91,7 @@ Tfrmxf_addItemDepotSL::Tfrmxf_addItemDepotSL(AppContext &ctx, QWidget *parent) :
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_code, &QLineEdit::returnPressed, this, [this] { enterInKey(m_code, QStringLiteral("请输入商品简称!")); });
     connect(m_name, &QLineEdit::returnPressed, this, [this] { enterInKey(m_name, QStringLiteral("请输入商品名称!")); });
-    connect(m_qty, &QSpinBox::editingFinished, this, [this] {
-        if (m_qty->hasFocus())
-            m_ok->setFocus();
-    });
+    forms::enterMovesFocus(this, {{m_qty}, m_ok});
 }
 
 void Tfrmxf_addItemDepotSL::clearShown() {
@@ -115,15 +115,18 @@ bool Tfrmxf_addItemDepotSL::lookup() {
     m_key = -1;
     catalogue::StockItem item;
     catalogue::ClearKeys clear = catalogue::ClearKeys::None;
-    const Outcome o = catalogue::lookupStockItem(m_ctx.database(), m_code->text(), m_name->text(), item, clear);
+    Outcome o = Outcome::declined();
+    if (!guard::run(m_ctx, QStringLiteral("查询商品"), [&] {
+            o = catalogue::lookupStockItem(m_ctx.database(), m_code->text(), m_name->text(), item, clear);
+        }))
+        return false;
     if (!o) {
         clearShown();
-        m_ctx.prompts->info(o.message);
         if (clear != catalogue::ClearKeys::None)
             m_code->clear();
         if (clear == catalogue::ClearKeys::Both)
             m_name->clear();
-        (o.focus == QStringLiteral("fedtitemMC") ? m_name : m_code)->setFocus();
+        outcome::show(m_ctx, this, o);
         return false;
     }
     m_found = true;
@@ -146,14 +149,10 @@ void Tfrmxf_addItemDepotSL::ok() {
         m_qty->setFocus();
         return;
     }
-    if (!m_ctx.prompts->ask(QStringLiteral("确认该商品的入库数是<%1>吗?").arg(qty)))
+    if (!confirmThroughPrompts(m_ctx)(QStringLiteral("确认该商品的入库数是<%1>吗?").arg(qty)))
         return;
-    try {
-        catalogue::addItemStock(m_ctx.database(), m_key, qty);
-    } catch (const DbError &e) {
-        m_ctx.prompts->error(e.text());
+    if (!guard::run(m_ctx, windowTitle(), [&] { catalogue::addItemStock(m_ctx.database(), m_key, qty); }))
         return;
-    }
     m_found = false;
     m_key = -1;
     m_qty->setValue(0);

@@ -1,3 +1,4 @@
+// The item stock intake dialog: finds an item and takes a counted quantity into stock.
 #pragma once
 
 #include <QDialog>

@@ -1,9 +1,12 @@
+// The gift stock intake dialog: takes a counted quantity of an exchange gift into stock.
 #include "catalogue/uxf_addLPDepotSL.h"
 
 #include "app/appcontext.h"
 #include "catalogue/stock.h"
 #include "catalogue/uxf_addItemDepotSL.h"
 #include "common/forms.h"
+#include "common/guard.h"
+#include "common/outcomeview.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -54,20 +57,18 @@ Tfrmxf_addLPDepotSL::Tfrmxf_addLPDepotSL(AppContext &ctx, QWidget *parent) : QDi
     connect(m_ok, &QPushButton::clicked, this, &Tfrmxf_addLPDepotSL::ok);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_name, &QLineEdit::returnPressed, this, &Tfrmxf_addLPDepotSL::enterInName);
-    connect(m_qty, &QSpinBox::editingFinished, this, [this] {
-        if (m_qty->hasFocus())
-            m_ok->setFocus();
-    });
+    forms::enterMovesFocus(this, {{m_qty}, m_ok});
 }
 
 void Tfrmxf_addLPDepotSL::enterInName() {
     double stock = 0;
-    const Outcome o = catalogue::lookupGift(m_ctx.database(), m_name->text(), stock);
+    Outcome o = Outcome::declined();
+    if (!guard::run(m_ctx, QStringLiteral("查询礼品"),
+                    [&] { o = catalogue::lookupGift(m_ctx.database(), m_name->text(), stock); }))
+        return;
     if (!o) {
-        m_ctx.prompts->info(o.message);
-        if (!m_name->text().isEmpty())
-            m_name->clear();
-        m_name->setFocus();
+        m_name->clear();
+        outcome::show(m_ctx, this, o);
         return;
     }
     m_stock->setText(QString::number(stock, 'g', 15));
@@ -77,20 +78,15 @@ void Tfrmxf_addLPDepotSL::enterInName() {
 void Tfrmxf_addLPDepotSL::ok() {
     const QString name = m_name->text();
     const int qty = m_qty->value();
-    const Outcome o = catalogue::checkGiftIntake(m_ctx.database(), name, qty);
-    if (!o) {
-        m_ctx.prompts->info(o.message);
-        (o.focus == QStringLiteral("fedtSL") ? static_cast<QWidget *>(m_qty) : m_name)->setFocus();
+    Outcome o = Outcome::declined();
+    if (!guard::run(m_ctx, windowTitle(), [&] { o = catalogue::checkGiftIntake(m_ctx.database(), name, qty); }))
         return;
-    }
-    if (!m_ctx.prompts->ask(QStringLiteral("确认该礼品的入库数是<%1>吗?").arg(qty)))
+    if (!outcome::show(m_ctx, this, o))
         return;
-    try {
-        catalogue::addGiftStock(m_ctx.database(), name, qty);
-    } catch (const DbError &e) {
-        m_ctx.prompts->error(e.text());
+    if (!confirmThroughPrompts(m_ctx)(QStringLiteral("确认该礼品的入库数是<%1>吗?").arg(qty)))
         return;
-    }
+    if (!guard::run(m_ctx, windowTitle(), [&] { catalogue::addGiftStock(m_ctx.database(), name, qty); }))
+        return;
     m_stock->setText(QStringLiteral("0"));
     m_qty->setValue(0);
     m_name->clear();

@@ -1,3 +1,4 @@
+// The gift stock intake dialog: takes a counted quantity of an exchange gift into stock.
 #pragma once
 
 #include <QDialog>

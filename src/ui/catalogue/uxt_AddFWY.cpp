@@ -1,9 +1,12 @@
+// The attendant dialog: adds or changes one attendant.
 #include "catalogue/uxt_AddFWY.h"
 
 #include "app/appcontext.h"
 #include "app/prompts.h"
 #include "catalogue/attendants.h"
 #include "common/forms.h"
+#include "common/guard.h"
+#include "common/outcomeview.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -82,17 +85,10 @@ void Tfrmxt_AddFWY::save() {
     const attendants::Attendant a{
         m_id->text(), m_name->text(), m_sex->currentText(), m_grade->text(), m_idNumber->text(), m_remark->text(), 0};
     Outcome o;
-    try {
-        o = m_add ? attendants::add(m_ctx, a) : attendants::modify(m_ctx, a);
-    } catch (const DbError &e) {
-        // The dialog stays open with what was typed.
-        m_ctx.prompts->error(e.text());
+    // On a failure the dialog stays open with what was typed.
+    if (!guard::run(m_ctx, windowTitle(),
+                    [&] { o = m_add ? attendants::add(m_ctx, a) : attendants::modify(m_ctx, a); }))
         return;
-    }
-    m_ctx.prompts->info(o.message);
-    if (!o) {
-        (o.focus == QStringLiteral("fedtID") ? m_id : m_name)->setFocus();
-        return;
-    }
-    accept();
+    if (outcome::show(m_ctx, this, o))
+        accept();
 }

@@ -1,3 +1,4 @@
+// The attendant dialog: adds or changes one attendant.
 #pragma once
 
 #include <QDialog>

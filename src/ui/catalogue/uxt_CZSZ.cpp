@@ -1,8 +1,10 @@
+// The hand card settings window: hand cards and their rooms, with a room filter.
 #include "catalogue/uxt_CZSZ.h"
 
 #include "app/appcontext.h"
 #include "catalogue/premises.h"
 #include "common/forms.h"
+#include "common/guard.h"
 #include "common/masteredit.h"
 
 #include <QComboBox>
@@ -75,7 +77,8 @@ Tfrmxt_CZSZ::Tfrmxt_CZSZ(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
 
 void Tfrmxt_CZSZ::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
-    const QStringList rooms = premises::roomNumbers(m_ctx.database());
+    QStringList rooms;
+    guard::run(m_ctx, QStringLiteral("读取房间"), [&] { rooms = premises::roomNumbers(m_ctx.database()); });
     {
         const QSignalBlocker block(m_filter);
         m_filter->clear();

@@ -1,3 +1,4 @@
+// The hand card settings window: hand cards and their rooms, with a room filter.
 #pragma once
 
 #include <QDialog>

@@ -1,3 +1,4 @@
+// The room settings window: the rooms of the centre.
 #include "catalogue/uxt_FJSZ.h"
 
 #include "app/appcontext.h"

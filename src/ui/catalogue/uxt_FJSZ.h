@@ -1,3 +1,4 @@
+// The room settings window: the rooms of the centre.
 #pragma once
 
 #include <QDialog>

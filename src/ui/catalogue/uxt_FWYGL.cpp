@@ -1,3 +1,4 @@
+// The attendant list: attendants on the list window frame, with add, modify and delete.
 #include "catalogue/uxt_FWYGL.h"
 
 #include "app/appcontext.h"
@@ -5,22 +6,23 @@
 #include "catalogue/attendants.h"
 #include "catalogue/uxt_AddFWY.h"
 #include "common/datagrid.h"
-#include "common/forms.h"
+#include "common/listpage.h"
 #include "common/modal.h"
+#include "common/outcomeview.h"
 
-#include <QLabel>
 #include <QLineEdit>
-#include <QToolBar>
 
-Tfrmxt_FWYGL::Tfrmxt_FWYGL(AppContext &ctx, QWidget *parent)
-    : TfrmkyBase(ctx, parent), m_filter(forms::lineEdit(QStringLiteral("edtFWYBH"), this)) {
+Tfrmxt_FWYGL::Tfrmxt_FWYGL(AppContext &ctx, QWidget *parent) : TfrmkyBase(ctx, parent) {
     setObjectName(QStringLiteral("Tfrmxt_FWYGL"));
     setWindowTitle(QStringLiteral("服务员管理"));
     setKind(QStringLiteral("XTFWYGL"));
-    toolBar()->addWidget(forms::label(QStringLiteral("服务员编号："), m_filter, this));
-    m_filter->setMaximumWidth(160);
-    toolBar()->addWidget(m_filter);
-    connect(m_filter, &QLineEdit::textChanged, this, &Tfrmxt_FWYGL::applyFilter);
+    ListPage::Search filter;
+    filter.label = QStringLiteral("服务员编号：");
+    filter.textName = QStringLiteral("edtFWYBH");
+    filter.asYouType = true;
+    filter.run = [this](int, const QString &) { applyFilter(); };
+    page()->setSearch(filter);
+    page()->searchText()->setMaximumWidth(160);
 
     grid()->gridModel()->setColumns({
         {QStringLiteral("服务员编号"), QStringLiteral("fwbh")},
@@ -32,12 +34,12 @@ Tfrmxt_FWYGL::Tfrmxt_FWYGL(AppContext &ctx, QWidget *parent)
          [](const RowSet &rs, int r) { return attendants::stateText(rs.value(r, QStringLiteral("gzcs")).toInt()); }},
         {QStringLiteral("备注信息"), QStringLiteral("BZ")},
     });
-    connect(grid(), &DataGrid::rowActivated, this, [this] { modifyClicked(); });
+    page()->onActivated([this] { modifyClicked(); });
 }
 
-void Tfrmxt_FWYGL::showEvent(QShowEvent *e) {
-    TfrmkyBase::showEvent(e);
-    m_filter->setFocus();
+void Tfrmxt_FWYGL::firstLoad() {
+    TfrmkyBase::firstLoad();
+    page()->searchText()->setFocus();
 }
 
 void Tfrmxt_FWYGL::refresh() {
@@ -47,7 +49,7 @@ void Tfrmxt_FWYGL::refresh() {
 
 void Tfrmxt_FWYGL::applyFilter() {
     GridModel *model = grid()->gridModel();
-    const QString typed = m_filter->text();
+    const QString typed = page()->searchText()->text();
     if (typed.isEmpty())
         model->setFilter(nullptr);
     else
@@ -83,13 +85,9 @@ void Tfrmxt_FWYGL::deleteClicked() {
         return;
     const QString number = grid()->gridModel()->field(row, QStringLiteral("fwbh")).toString();
     const QString name = grid()->gridModel()->field(row, QStringLiteral("fwy")).toString();
-    if (!m_ctx.prompts->question(QStringLiteral("系统提示"), Prompts::Icon::Information,
-                                 QStringLiteral("是否删除服务员<%1>?").arg(name), Prompts::Button::No))
+    const Confirm confirm = confirmThroughPrompts(m_ctx, Prompts::Button::No, QStringLiteral("系统提示"));
+    if (!confirm(QStringLiteral("是否删除服务员<%1>?").arg(name)))
         return;
-    const Outcome o = attendants::remove(m_ctx, number, name);
-    if (!o) {
-        m_ctx.prompts->message(QStringLiteral("提示"), o.icon, o.message);
-        return;
-    }
-    refresh();
+    if (outcome::show(m_ctx, this, attendants::remove(m_ctx, number, name)))
+        refresh();
 }

@@ -1,8 +1,7 @@
+// The attendant list: attendants on the list window frame, with add, modify and delete.
 #pragma once
 
 #include "common/ukyBase.h"
-
-class QLineEdit;
 
 // "服务员管理": the attendant list on the list window frame (kind "XTFWYGL").
 class Tfrmxt_FWYGL : public TfrmkyBase {
@@ -16,10 +15,9 @@ public:
     void deleteClicked() override;
 
 protected:
-    void showEvent(QShowEvent *e) override;
+    void firstLoad() override;
 
 private:
     void applyFilter();
     bool openDialog(const QString &mode, const QString &number);
-    QLineEdit *m_filter;
 };

@@ -1,13 +1,15 @@
+// The exchange gift dialog: adds or changes one gift with its points and validity dates.
 #include "catalogue/uxt_addzksp.h"
 
 #include "app/appcontext.h"
 #include "app/clock.h"
 #include "catalogue/gifts.h"
 #include "common/forms.h"
+#include "common/guard.h"
+#include "common/outcomeview.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -76,14 +78,6 @@ Tfrmxt_addzksp::Tfrmxt_addzksp(AppContext &ctx, const QString &mode, qint64 key,
     forms::enterMovesFocus(this);
 }
 
-void Tfrmxt_addzksp::keyPressEvent(QKeyEvent *e) {
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !qobject_cast<QPushButton *>(focusWidget())) {
-        focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(e);
-}
-
 void Tfrmxt_addzksp::save() {
     catalogue::GiftInput in;
     in.modify = m_modify;
@@ -94,18 +88,8 @@ void Tfrmxt_addzksp::save() {
     in.first = m_first->date();
     in.last = m_last->date();
     Outcome o;
-    try {
-        o = catalogue::saveGift(m_ctx.database(), in);
-    } catch (const DbError &e) {
-        m_ctx.prompts->error(e.text());
+    if (!guard::run(m_ctx, windowTitle(), [&] { o = catalogue::saveGift(m_ctx.database(), in); }))
         return;
-    }
-    if (!o) {
-        if (!o.message.isEmpty())
-            m_ctx.prompts->info(o.message);
-        if (auto *w = findChild<QWidget *>(o.focus))
-            w->setFocus();
-        return;
-    }
-    accept();
+    if (outcome::show(m_ctx, this, o))
+        accept();
 }

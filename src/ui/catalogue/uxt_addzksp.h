@@ -1,3 +1,4 @@
+// The exchange gift dialog: adds or changes one gift with its points and validity dates.
 #pragma once
 
 #include <QDialog>
@@ -15,9 +16,6 @@ public:
     Tfrmxt_addzksp(AppContext &ctx, const QString &mode, qint64 key, QWidget *parent = nullptr);
 
     void save(); // fbtnAdd
-
-protected:
-    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     AppContext &m_ctx;

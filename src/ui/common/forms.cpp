@@ -1,5 +1,6 @@
 #include "common/forms.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,26 +23,89 @@ QString plainCaption(const QString &caption) {
 }
 
 namespace {
-// Enter on a focused button presses it, as Enter on a focused edit moves on.
-class EnterClicks : public QObject {
+bool isEnter(QEvent *ev) {
+    if (ev->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<QKeyEvent *>(ev)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+bool takesFocus(const QWidget *w) {
+    return w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
+}
+
+// Enter on a button presses it; Enter in an edit moves the focus as its order says.
+class EnterPolicy : public QObject {
 public:
-    using QObject::QObject;
+    EnterPolicy(QObject *parent, EnterOrder order) : QObject(parent), m_order(std::move(order)) {}
+
     bool eventFilter(QObject *obj, QEvent *ev) override {
-        if (ev->type() != QEvent::KeyPress)
+        if (!isEnter(ev))
             return false;
-        const int key = static_cast<QKeyEvent *>(ev)->key();
-        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        if (auto *b = qobject_cast<QPushButton *>(obj)) {
+            b->click();
+            return true;
+        }
+        auto *w = qobject_cast<QWidget *>(obj);
+        if (!w)
             return false;
-        static_cast<QPushButton *>(obj)->click();
+        // What was typed in a spin box counts before the focus leaves it.
+        if (auto *spin = qobject_cast<QAbstractSpinBox *>(w))
+            spin->interpretText();
+        if (m_order.controls.isEmpty())
+            moveAlongChain(w);
+        else
+            moveAlongOrder(w);
         return true;
     }
+
+private:
+    static void moveAlongChain(QWidget *w) {
+        QWidget *next = w->nextInFocusChain();
+        while (next && next != w && !takesFocus(next))
+            next = next->nextInFocusChain();
+        if (next)
+            next->setFocus(Qt::TabFocusReason);
+    }
+
+    void moveAlongOrder(QWidget *w) {
+        const qsizetype at = m_order.controls.indexOf(w);
+        for (qsizetype i = at + 1; i < m_order.controls.size(); ++i) {
+            QWidget *next = m_order.controls[i];
+            if (next->isEnabled() && next->isVisible()) {
+                next->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
+        if (m_order.atEnd)
+            m_order.atEnd();
+        else if (m_order.after)
+            m_order.after->setFocus(Qt::TabFocusReason);
+    }
+
+    EnterOrder m_order;
 };
+
+EnterPolicy *buttonPolicy() {
+    static EnterPolicy *const policy = new EnterPolicy(qApp, {});
+    return policy;
+}
+
+// Edits inside a spin box or a combo box get their keys through their owner.
+bool isEditable(QWidget *w) {
+    QWidget *parent = w->parentWidget();
+    if (parent && (qobject_cast<QAbstractSpinBox *>(parent) || qobject_cast<QComboBox *>(parent)))
+        return false;
+    if (qobject_cast<QPushButton *>(w))
+        return false;
+    return qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractButton *>(w) ||
+           qobject_cast<QAbstractSpinBox *>(w);
+}
 } // namespace
 
 QPushButton *button(const QString &caption, const QString &objectName, QWidget *parent) {
     auto *b = new QPushButton(caption, parent);
-    static EnterClicks *const enterClicks = new EnterClicks(qApp);
-    b->installEventFilter(enterClicks);
+    b->installEventFilter(buttonPolicy());
     b->setObjectName(objectName);
     b->setAccessibleName(plainCaption(caption));
     b->setAutoDefault(false);
@@ -96,36 +160,17 @@ void addRow(QGridLayout *grid, int row, int column, const QString &caption, QWid
     grid->addWidget(control, row, column * 2 + 1);
 }
 
-namespace {
-class EnterFilter : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject *obj, QEvent *ev) override {
-        if (ev->type() != QEvent::KeyPress)
-            return false;
-        auto *ke = static_cast<QKeyEvent *>(ev);
-        if (ke->key() != Qt::Key_Return && ke->key() != Qt::Key_Enter)
-            return false;
-        auto *w = qobject_cast<QWidget *>(obj);
-        if (!w || qobject_cast<QPushButton *>(w))
-            return false;
-        // Skip widgets that do not take the focus.
-        QWidget *next = w->nextInFocusChain();
-        while (next && next != w && (!next->isEnabled() || !next->isVisible() || next->focusPolicy() == Qt::NoFocus))
-            next = next->nextInFocusChain();
-        if (next)
-            next->setFocus(Qt::TabFocusReason);
-        return true;
-    }
-};
-} // namespace
-
-void enterMovesFocus(QWidget *owner) {
-    auto *filter = new EnterFilter(owner);
-    const auto children = owner->findChildren<QWidget *>();
-    for (QWidget *w : children)
-        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QCheckBox *>(w))
-            w->installEventFilter(filter);
+QObject *enterMovesFocus(QWidget *owner, EnterOrder order) {
+    const bool chain = order.controls.isEmpty();
+    QList<QWidget *> targets = order.controls;
+    auto *policy = new EnterPolicy(owner, std::move(order));
+    if (chain)
+        for (QWidget *w : owner->findChildren<QWidget *>())
+            if (isEditable(w))
+                targets << w;
+    for (QWidget *w : targets)
+        w->installEventFilter(policy);
+    return policy;
 }
 
 } // namespace forms

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <QList>
+
+#include <functional>
 #include <initializer_list>
 
 class QAbstractButton;
@@ -12,6 +15,7 @@ class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QObject;
 class QPushButton;
 class QWidget;
 
@@ -41,7 +45,19 @@ QLabel *requiredMark(QWidget *parent);
 // A right-aligned row of buttons, as dialogs end.
 QHBoxLayout *buttonRow(std::initializer_list<QWidget *> buttons);
 
-// Makes Enter in each of the given widgets move the focus to the next widget in the list.
-void enterMovesFocus(QWidget *owner);
+// Where Enter in an edit takes the focus. Without controls, every edit, combo box, check box,
+// radio button, spin box and date box under the owner moves on to the next control in the focus
+// chain that takes the focus. With controls, Enter moves to the next one of them that is enabled
+// and visible; from the last one it runs atEnd when given, else it focuses after when given.
+struct EnterOrder {
+    QList<QWidget *> controls = {};
+    QWidget *after = nullptr;
+    std::function<void()> atEnd = {};
+};
+
+// The one Enter policy of the program: Enter moves the focus on as the order says, and Enter on a
+// focused button (made by button()) presses it. The returned filter belongs to the owner; deleting
+// it ends this order.
+QObject *enterMovesFocus(QWidget *owner, EnterOrder order = {});
 
 } // namespace forms

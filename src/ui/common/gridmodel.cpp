@@ -10,14 +10,31 @@ GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent) {}
 void GridModel::setColumns(QVector<GridColumn> columns) {
     beginResetModel();
     m_columns = std::move(columns);
+    resolveFields();
+    rebuild();
     endResetModel();
 }
 
 void GridModel::setRows(RowSet rows) {
     beginResetModel();
     m_rows = std::move(rows);
+    resolveFields();
     rebuild();
     endResetModel();
+}
+
+void GridModel::resolveFields() {
+    m_fieldIndex.fill(-1, m_columns.size());
+    if (m_rows.columns.isEmpty())
+        return; // nothing loaded yet
+    for (int c = 0; c < m_columns.size(); ++c) {
+        m_fieldIndex[c] = m_rows.column(m_columns[c].field);
+#ifndef NDEBUG
+        if (m_fieldIndex[c] < 0 && !m_columns[c].field.isEmpty())
+            qFatal("grid column %s: the result has no field %s", qPrintable(m_columns[c].title),
+                   qPrintable(m_columns[c].field));
+#endif
+    }
 }
 
 void GridModel::setFooter(bool on) {
@@ -44,6 +61,44 @@ void GridModel::rebuild() {
     for (int i = 0; i < m_rows.size(); ++i)
         if (!m_filter || m_filter(m_rows, i))
             m_visible << i;
+
+    // The footer's sums, once per load: money exactly in fen, counts as integers.
+    m_totals.clear();
+    for (int c = 0; c < m_columns.size(); ++c) {
+        const GridColumn &col = m_columns[c];
+        const int f = m_fieldIndex.value(c, -1);
+        if (c == 0) {
+            m_totals << QStringLiteral("合 计");
+            continue;
+        }
+        if (!col.total || f < 0) {
+            m_totals << QString();
+            continue;
+        }
+        switch (col.kind) {
+        case GridColumn::Money: {
+            Money sum;
+            for (int r : m_visible)
+                sum += Money::fromFen(m_rows.rows[r][f].toLongLong());
+            m_totals << col.prefix + sum.toString();
+            break;
+        }
+        case GridColumn::Integer: {
+            qint64 sum = 0;
+            for (int r : m_visible)
+                sum += m_rows.rows[r][f].toLongLong();
+            m_totals << QString::number(sum);
+            break;
+        }
+        default: {
+            double sum = 0;
+            for (int r : m_visible)
+                sum += m_rows.rows[r][f].toDouble();
+            m_totals << QString::number(sum, 'g', 15);
+            break;
+        }
+        }
+    }
 }
 
 int GridModel::sourceRow(int viewRow) const {
@@ -58,39 +113,11 @@ QVariant GridModel::field(int viewRow, const QString &name) const {
     return m_rows.value(sourceRow(viewRow), name);
 }
 
-double GridModel::total(int column) const {
-    double sum = 0;
-    const GridColumn &c = m_columns[column];
-    for (int r : m_visible)
-        sum += m_rows.value(r, c.field).toDouble();
-    return sum;
+QString GridModel::footerText(int column) const {
+    return m_footer ? m_totals.value(column) : QString();
 }
 
-QString GridModel::displayText(int viewRow, int column) const {
-    if (column < 0 || column >= m_columns.size())
-        return {};
-    const GridColumn &c = m_columns[column];
-    if (viewRow == dataRowCount()) {
-        if (!m_footer)
-            return {};
-        if (column == 0)
-            return QStringLiteral("合 计");
-        if (!c.total)
-            return {};
-        if (c.kind == GridColumn::Money) {
-            qint64 fen = 0;
-            for (int r : m_visible)
-                fen += m_rows.value(r, c.field).toLongLong();
-            return c.prefix + Money::fromFen(fen).toString();
-        }
-        return QString::number(total(column), 'g', 15);
-    }
-    const int src = sourceRow(viewRow);
-    if (src < 0)
-        return {};
-    if (c.display)
-        return c.display(m_rows, src);
-    const QVariant v = m_rows.value(src, c.field);
+QString GridModel::valueText(const GridColumn &c, const QVariant &v) const {
     if (!v.isValid() || v.isNull())
         return {};
     switch (c.kind) {
@@ -103,6 +130,21 @@ QString GridModel::displayText(int viewRow, int column) const {
     default:
         return v.toString();
     }
+}
+
+QString GridModel::displayText(int viewRow, int column) const {
+    if (column < 0 || column >= m_columns.size())
+        return {};
+    if (viewRow == dataRowCount())
+        return footerText(column);
+    const int src = sourceRow(viewRow);
+    if (src < 0)
+        return {};
+    const GridColumn &c = m_columns[column];
+    if (c.display)
+        return c.display(m_rows, src);
+    const int f = m_fieldIndex.value(column, -1);
+    return f < 0 ? QString() : valueText(c, m_rows.rows[src][f]);
 }
 
 int GridModel::rowCount(const QModelIndex &parent) const {

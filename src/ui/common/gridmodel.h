@@ -18,9 +18,11 @@ struct GridColumn {
     std::function<QString(const RowSet &, int row)> display = {};
     QString prefix = {}; // shown before money values, e.g. "￥"
 };
+// Money columns hold integer fen and show "0.00"; Integer and Number columns show the number.
 
 // Rows of a RowSet shown through columns, with an optional "合 计" footer row, per-row colours and
-// a filter on the loaded rows.
+// a filter on the loaded rows. The columns' fields are found in the result once per load (a debug
+// build stops on a field the result lacks), and the footer totals are summed once per load.
 class GridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -40,7 +42,7 @@ public:
     int viewRowOf(int sourceRow) const;
     QVariant field(int viewRow, const QString &name) const;
     QString displayText(int viewRow, int column) const; // the footer is row dataRowCount()
-    double total(int column) const;
+    QString footerText(int column) const;               // empty without a footer
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -49,10 +51,14 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
+    void resolveFields();
     void rebuild();
+    QString valueText(const GridColumn &c, const QVariant &v) const;
     QVector<GridColumn> m_columns;
     RowSet m_rows;
+    QVector<int> m_fieldIndex; // per column: its result column, -1 before a load
     QVector<int> m_visible;
+    QStringList m_totals; // per column: the footer text
     bool m_footer = false;
     std::function<QColor(const RowSet &, int)> m_color;
     std::function<bool(const RowSet &, int)> m_filter;

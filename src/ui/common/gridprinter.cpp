@@ -129,6 +129,12 @@ void preview(QWidget *parent, const DataGrid &grid, const QStringList &titleLine
 } // namespace gridprint
 
 namespace gridexport {
+namespace {
+// The workbook holds yuan as a number; the exact fen amount is written as its decimal text first.
+QVariant moneyCell(const QVariant &fen) {
+    return QVariant(Money::fromFen(fen.toLongLong()).toPlainString().toDouble());
+}
+} // namespace
 
 QStringList titles(const DataGrid &grid) {
     QStringList out;
@@ -147,8 +153,7 @@ QVector<QVector<QVariant>> rows(const DataGrid &grid) {
             const GridColumn &col = model.columns()[c];
             const QVariant v = model.field(r, col.field);
             if (col.kind != GridColumn::Text && !col.display && v.isValid() && !v.isNull())
-                // a spreadsheet cell is a binary number: money leaves exact fen only here
-                row << QVariant(col.kind == GridColumn::Money ? static_cast<double>(v.toLongLong()) / 100 : v.toDouble());
+                row << (col.kind == GridColumn::Money ? moneyCell(v) : QVariant(v.toDouble()));
             else
                 row << QVariant(model.displayText(r, c));
         }

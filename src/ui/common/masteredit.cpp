@@ -3,14 +3,15 @@
 #include "app/appcontext.h"
 #include "common/datagrid.h"
 #include "common/forms.h"
+#include "common/guard.h"
+#include "common/listpage.h"
+#include "common/outcomeview.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -19,7 +20,7 @@
 #include <climits>
 
 MasterEdit::MasterEdit(AppContext &ctx, QVector<GridColumn> columns, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx), m_grid(new DataGrid(this)) {
+    : QWidget(parent), m_ctx(ctx), m_page(new ListPage(ctx, this)), m_grid(m_page->grid()) {
     m_grid->gridModel()->setColumns(std::move(columns));
 
     auto *group = new QGroupBox(this);
@@ -43,7 +44,7 @@ MasterEdit::MasterEdit(AppContext &ctx, QVector<GridColumn> columns, QWidget *pa
 
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(m_grid, 1);
+    v->addWidget(m_page, 1);
     v->addWidget(group);
 
     connect(m_add, &QPushButton::clicked, this, &MasterEdit::startAdd);
@@ -63,16 +64,29 @@ MasterEdit::MasterEdit(AppContext &ctx, QVector<GridColumn> columns, QWidget *pa
     });
 }
 
+DataGrid *MasterEdit::grid() const {
+    return m_grid;
+}
+
 void MasterEdit::bindKey(QLineEdit *edit, const QString &field) {
     m_bindings.prepend({edit, field});
-    edit->installEventFilter(this);
     edit->setEnabled(false);
+    updateEnterOrder();
 }
 
 void MasterEdit::bindEdit(QWidget *edit, const QString &field) {
     m_bindings.append({edit, field});
-    edit->installEventFilter(this);
     edit->setEnabled(false);
+    updateEnterOrder();
+}
+
+void MasterEdit::updateEnterOrder() {
+    // Enter moves on to the next enabled edit, and from the last one to "保存(&S)".
+    delete m_enterOrder;
+    QList<QWidget *> edits;
+    for (const Binding &b : m_bindings)
+        edits << b.edit;
+    m_enterOrder = forms::enterMovesFocus(this, {edits, m_save});
 }
 
 void MasterEdit::setHandlers(Load load, Write save, Write remove) {
@@ -84,7 +98,8 @@ void MasterEdit::setHandlers(Load load, Write save, Write remove) {
 void MasterEdit::reload(int row) {
     if (!m_load)
         return;
-    m_grid->gridModel()->setRows(m_load());
+    if (!guard::run(m_ctx, QStringLiteral("刷新列表"), [this] { m_grid->gridModel()->setRows(m_load()); }))
+        return;
     const int count = m_grid->gridModel()->dataRowCount();
     if (count > 0)
         m_grid->setCurrentDataRow(std::clamp(row, 0, count - 1));
@@ -147,17 +162,11 @@ void MasterEdit::startModify() {
     }
 }
 
-bool MasterEdit::report(const Outcome &o) {
-    if (o.message.isEmpty())
-        return o.ok; // a question answered No: nothing to show
-    m_ctx.prompts->message(QStringLiteral("提示"), o.icon, o.message);
-    if (!o.ok && !o.focus.isEmpty())
-        if (auto *w = findChild<QWidget *>(o.focus)) {
-            w->setFocus();
-            if (auto *e = qobject_cast<QLineEdit *>(w))
-                e->selectAll();
-        }
-    return o.ok;
+bool MasterEdit::write(const QString &what, const Write &fn, bool adding) {
+    Outcome o = Outcome::declined();
+    if (!guard::run(m_ctx, what, [&] { o = fn(adding, confirmThroughPrompts(m_ctx)); }))
+        return false;
+    return outcome::show(m_ctx, this, o);
 }
 
 void MasterEdit::save() {
@@ -165,8 +174,7 @@ void MasterEdit::save() {
         return;
     const bool adding = m_mode == Mode::Adding;
     const int row = m_grid->currentDataRow();
-    const Outcome o = m_saveFn(adding, [this](const QString &q) { return m_ctx.prompts->ask(q); });
-    if (report(o))
+    if (write(QStringLiteral("保存"), m_saveFn, adding))
         reload(adding ? INT_MAX : row);
 }
 
@@ -174,27 +182,6 @@ void MasterEdit::removeCurrent() {
     if (!m_removeFn)
         return;
     const int row = m_grid->currentDataRow();
-    const Outcome o = m_removeFn(m_mode == Mode::Adding, [this](const QString &q) { return m_ctx.prompts->ask(q); });
-    if (report(o))
+    if (write(QStringLiteral("删除"), m_removeFn, m_mode == Mode::Adding))
         reload(row);
-}
-
-bool MasterEdit::eventFilter(QObject *obj, QEvent *ev) {
-    if (ev->type() == QEvent::KeyPress) {
-        auto *ke = static_cast<QKeyEvent *>(ev);
-        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
-            // Enter moves on to the next enabled edit, and from the last one to "保存(&S)".
-            int i = 0;
-            while (i < m_bindings.size() && m_bindings[i].edit != obj)
-                ++i;
-            for (++i; i < m_bindings.size(); ++i)
-                if (m_bindings[i].edit->isEnabled()) {
-                    m_bindings[i].edit->setFocus(Qt::TabFocusReason);
-                    return true;
-                }
-            m_save->setFocus(Qt::TabFocusReason);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(obj, ev);
 }

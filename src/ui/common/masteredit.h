@@ -11,6 +11,7 @@
 
 class AppContext;
 class DataGrid;
+class ListPage;
 class QGridLayout;
 class QLineEdit;
 class QPushButton;
@@ -25,7 +26,7 @@ class QPushButton;
 // number or the last row when the list is now shorter.
 //
 // The owner lays out its edits in editLayout(), binds them to result columns, and supplies the
-// load query and the core writes.
+// load query and the core writes. The list is a ListPage; loads and writes run through the guard.
 class MasterEdit : public QWidget {
     Q_OBJECT
 public:
@@ -37,7 +38,8 @@ public:
 
     MasterEdit(AppContext &ctx, QVector<GridColumn> columns, QWidget *parent = nullptr);
 
-    DataGrid *grid() const { return m_grid; }
+    DataGrid *grid() const;
+    ListPage *page() const { return m_page; }
     QGridLayout *editLayout() const { return m_edits; }
     QPushButton *addButton() const { return m_add; }
     QPushButton *modifyButton() const { return m_modify; }
@@ -63,9 +65,6 @@ public:
     void save();          // "保存(&S)"
     void removeCurrent(); // "删除(&D)"
 
-protected:
-    bool eventFilter(QObject *obj, QEvent *ev) override;
-
 private:
     struct Binding {
         QWidget *edit;
@@ -73,10 +72,12 @@ private:
     };
     void showRow(int viewRow);
     void setMode(Mode m);
-    // Shows the outcome; a refusal focuses its control. True when the write was done.
-    bool report(const Outcome &o);
+    void updateEnterOrder();
+    // Runs a write through the guard and shows its outcome. True when the write was done.
+    bool write(const QString &what, const Write &fn, bool adding);
 
     AppContext &m_ctx;
+    ListPage *m_page;
     DataGrid *m_grid;
     QGridLayout *m_edits;
     QPushButton *m_add;
@@ -85,6 +86,7 @@ private:
     QPushButton *m_save;
     QVector<Binding> m_bindings; // the key first
     QWidget *m_modifyFocus = nullptr;
+    QObject *m_enterOrder = nullptr;
     Load m_load;
     Write m_saveFn;
     Write m_removeFn;

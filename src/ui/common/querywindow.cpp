@@ -1,3 +1,4 @@
+// The query window pattern: filters over one or more result grids, with export and print.
 #include "common/querywindow.h"
 
 #include "app/appcontext.h"
@@ -6,7 +7,8 @@
 #include "common/datagrid.h"
 #include "common/forms.h"
 #include "common/gridprinter.h"
-#include "common/ukyBase.h"
+#include "common/guard.h"
+#include "common/outcomeview.h"
 #include "reports/xlsxexport.h"
 
 #include <QDateEdit>
@@ -17,60 +19,90 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 QueryWindow::QueryWindow(AppContext &ctx, const QString &caption, const QStringList &titleLines,
                          const QString &exportName, QWidget *parent)
-    : QDialog(parent), m_ctx(ctx), m_titles(titleLines), m_exportName(exportName),
-      m_filters(new QGroupBox(QStringLiteral("查询条件"), this)), m_filterLayout(new QGridLayout),
-      m_grid(new DataGrid(this)) {
+    : WindowBase(ctx, parent), m_filters(new QGroupBox(QStringLiteral("查询条件"), this)),
+      m_filterLayout(new QGridLayout), m_tabs(new QTabWidget(this)) {
     setWindowTitle(caption);
-    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    setLoadCaption(QStringLiteral("查询"));
     m_filters->setObjectName(QStringLiteral("grpCXTJ"));
     m_filterLayout->setHorizontalSpacing(8);
     m_filterLayout->setVerticalSpacing(6);
-    auto *query = forms::button(QStringLiteral("查询(&Q)"), QStringLiteral("btnQuery"), this);
+    auto *queryButton = forms::button(QStringLiteral("查询(&Q)"), QStringLiteral("btnQuery"), this);
     auto *exp = forms::button(QStringLiteral("导出(&E)"), QStringLiteral("btnExport"), this);
     auto *prn = forms::button(QStringLiteral("打印(&P)"), QStringLiteral("btnPrint"), this);
     auto *quit = forms::button(QStringLiteral("退出(&C)"), QStringLiteral("btnExit"), this);
-    connect(query, &QPushButton::clicked, this, &QueryWindow::query);
-    connect(exp, &QPushButton::clicked, this, &QueryWindow::exportData);
-    connect(prn, &QPushButton::clicked, this, &QueryWindow::print);
+    connect(queryButton, &QPushButton::clicked, this, &QueryWindow::query);
+    connect(exp, &QPushButton::clicked, this,
+            [this] { guard::run(m_ctx, QStringLiteral("导出"), [this] { exportData(); }); });
+    connect(prn, &QPushButton::clicked, this,
+            [this] { guard::run(m_ctx, QStringLiteral("打印"), [this] { print(); }); });
     connect(quit, &QPushButton::clicked, this, &QDialog::reject);
 
     auto *filterRow = new QHBoxLayout(m_filters);
     filterRow->addLayout(m_filterLayout);
     filterRow->addStretch();
-    filterRow->addWidget(query, 0, Qt::AlignBottom);
+    filterRow->addWidget(queryButton, 0, Qt::AlignBottom);
 
-    m_grid->setObjectName(QStringLiteral("DBGridEh1"));
+    // One grid shows without a tab bar; a second grid brings the tabs.
+    m_tabs->setObjectName(QStringLiteral("tabGrids"));
+    m_tabs->setTabBarAutoHide(true);
+    m_tabs->setDocumentMode(true);
+    addGrid(caption, QStringLiteral("DBGridEh1"), titleLines, exportName);
+
     auto *buttons = forms::buttonRow({exp, prn, quit});
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(8, 8, 8, 8);
     v->addWidget(m_filters);
-    v->addWidget(m_grid, 1);
+    v->addWidget(m_tabs, 1);
     v->addLayout(buttons);
     resize(820, 520);
 }
 
+DataGrid *QueryWindow::addGrid(const QString &tabCaption, const QString &objectName, const QStringList &titleLines,
+                               const QString &exportName) {
+    auto *grid = new DataGrid(m_tabs);
+    grid->setObjectName(objectName);
+    m_tabs->addTab(grid, tabCaption);
+    m_pages.push_back({grid, titleLines, exportName});
+    return grid;
+}
+
+const QueryWindow::Page &QueryWindow::current() const {
+    const int i = m_tabs->currentIndex();
+    return m_pages[i >= 0 && i < m_pages.size() ? i : 0];
+}
+
+DataGrid *QueryWindow::grid() const {
+    return current().grid;
+}
+
+QStringList QueryWindow::titleLines() const {
+    return current().titles;
+}
+
 QString QueryWindow::exportPath() const {
-    return QDir(m_ctx.appDir).filePath(xlsx::workbookName(m_exportName));
+    return QDir(m_ctx.appDir).filePath(xlsx::workbookName(current().exportName));
 }
 
 void QueryWindow::query() {
-    runQuery();
+    guard::run(m_ctx, QStringLiteral("查询"), [this] { runQuery(); });
 }
 
 void QueryWindow::exportData() {
-    if (m_grid->gridModel()->dataRowCount() == 0) {
+    const DataGrid &g = *grid();
+    if (g.gridModel()->dataRowCount() == 0) {
         m_ctx.prompts->info(QStringLiteral("没有可导出项!"));
         return;
     }
-    if (!m_ctx.prompts->ask(QStringLiteral("确认要导出数据吗？"), Prompts::Button::Yes))
+    if (!confirmThroughPrompts(m_ctx)(QStringLiteral("确认要导出数据吗？")))
         return;
     const QString path = exportPath();
     QString error;
-    if (!xlsx::writeSheet(path, gridexport::titles(*m_grid), gridexport::rows(*m_grid), &error)) {
+    if (!xlsx::writeSheet(path, gridexport::titles(g), gridexport::rows(g), &error)) {
         m_ctx.prompts->error(error);
         return;
     }
@@ -80,22 +112,17 @@ void QueryWindow::exportData() {
 }
 
 void QueryWindow::print() {
-    gridprint::preview(this, *m_grid, m_titles, 13);
+    gridprint::preview(this, *grid(), titleLines(), 13);
 }
 
-void QueryWindow::showEvent(QShowEvent *e) {
-    QDialog::showEvent(e);
-    if (m_shown)
-        return;
-    m_shown = true;
-    centreOnClientArea(this, m_ctx.clientArea);
+void QueryWindow::firstLoad() {
     if (m_from) {
         const QDate today = m_ctx.clock->now().date();
         m_from->setDate(today.addDays(-m_daysBack));
         m_to->setDate(today);
     }
     prepareFirstShow();
-    query();
+    runQuery();
 }
 
 void QueryWindow::runsQueryOnEnter(QLineEdit *edit) {

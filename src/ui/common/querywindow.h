@@ -1,42 +1,53 @@
+// The query window pattern: filters over one or more result grids, with export and print.
 #pragma once
 
-#include <QDialog>
-#include <QStringList>
+#include "common/windowbase.h"
 
-class AppContext;
+#include <QStringList>
+#include <QVector>
+
 class DataGrid;
 class QDateEdit;
 class QGridLayout;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
+class QTabWidget;
 
-// The query window pattern: a filter group "查询条件" with "查询(&Q)", a read-only result grid
-// with an optional "合 计" row, and "导出(&E)", "打印(&P)", "退出(&C)". A derived window adds its
-// filters to filterLayout(), sets the grid's columns and implements runQuery().
-class QueryWindow : public QDialog {
+// The query window pattern: a filter group "查询条件" with "查询(&Q)", read-only result grids with
+// an optional "合 计" row, and "导出(&E)", "打印(&P)", "退出(&C)". A derived window adds its filters
+// to filterLayout(), sets the grids' columns and implements runQuery(). The first grid is made by
+// the constructor; more grids each go on their own tab, with their own print title and workbook,
+// and export and print act on the grid of the current tab.
+class QueryWindow : public WindowBase {
     Q_OBJECT
 public:
     // exportName is the historic file name ("hycxkye_data.xls"); the workbook is written as .xlsx.
     QueryWindow(AppContext &ctx, const QString &caption, const QStringList &titleLines, const QString &exportName,
                 QWidget *parent = nullptr);
 
-    DataGrid *grid() const { return m_grid; }
+    // Adds a grid on a tab of its own; the first grid's tab is captioned after the window.
+    DataGrid *addGrid(const QString &tabCaption, const QString &objectName, const QStringList &titleLines,
+                      const QString &exportName);
+    DataGrid *grid() const; // the grid of the current tab
+    DataGrid *grid(int index) const { return m_pages[index].grid; }
+    int gridCount() const { return static_cast<int>(m_pages.size()); }
+    QTabWidget *gridTabs() const { return m_tabs; }
     QGroupBox *filterGroup() const { return m_filters; }
     QGridLayout *filterLayout() const { return m_filterLayout; }
-    QStringList titleLines() const { return m_titles; }
-    QString exportPath() const; // in the application folder
+    QStringList titleLines() const; // of the current grid
+    QString exportPath() const;     // of the current grid, in the application folder
 
     void query();      // "查询(&Q)"
     void exportData(); // "导出(&E)"
     void print();      // "打印(&P)"
 
 protected:
-    // Replaces the grid's rows from the filters.
+    // Replaces the grids' rows from the filters.
     virtual void runQuery() = 0;
     // Called once before the first query when the window is shown (default dates, hidden panels).
     virtual void prepareFirstShow() {}
-    void showEvent(QShowEvent *e) override;
+    void firstLoad() override;
 
     // Enter in the edit runs the query.
     void runsQueryOnEnter(QLineEdit *edit);
@@ -48,16 +59,19 @@ protected:
     QDate fromDate() const;
     QDate toDate() const;
 
-    AppContext &m_ctx;
-
 private:
-    QStringList m_titles;
-    QString m_exportName;
+    struct Page {
+        DataGrid *grid;
+        QStringList titles;
+        QString exportName;
+    };
+    const Page &current() const;
+
     QGroupBox *m_filters;
     QGridLayout *m_filterLayout;
-    DataGrid *m_grid;
+    QTabWidget *m_tabs;
+    QVector<Page> m_pages;
     QDateEdit *m_from = nullptr;
     QDateEdit *m_to = nullptr;
     int m_daysBack = 0;
-    bool m_shown = false;
 };

@@ -1,20 +1,14 @@
+// The list window frame: a toolbar over a read-only grid, for the settings lists.
 #include "common/ukyBase.h"
 
 #include "app/appcontext.h"
 #include "common/datagrid.h"
 #include "common/gridprinter.h"
+#include "common/listpage.h"
 
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-void centreOnClientArea(QWidget *w, const QRect &area) {
-    if (!area.isValid())
-        return;
-    const int left = area.left() + (area.width() - w->width()) / 2 + 1;
-    const int top = area.top() + (area.height() - w->height()) / 2;
-    w->move(left, top);
-}
 
 KyKind kyKind(const QString &code) {
     KyKind k;
@@ -41,62 +35,41 @@ KyKind kyKind(const QString &code) {
     return k;
 }
 
-TfrmkyBase::TfrmkyBase(AppContext &ctx, QWidget *parent)
-    : QDialog(parent), m_ctx(ctx), m_toolBar(new QToolBar(this)), m_grid(new DataGrid(this)) {
+TfrmkyBase::TfrmkyBase(AppContext &ctx, QWidget *parent) : WindowBase(ctx, parent), m_page(new ListPage(ctx, this)) {
     setObjectName(QStringLiteral("TfrmkyBase"));
-    m_toolBar->setObjectName(QStringLiteral("ToolBar1"));
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_toolBar->setMovable(false);
-    m_add = toolButton(QStringLiteral("增加"), QStringLiteral("tbtnAdd"));
-    m_modify = toolButton(QStringLiteral("修改"), QStringLiteral("tbtnModify"));
-    m_del = toolButton(QStringLiteral("删除"), QStringLiteral("tbtndel"));
-    m_other = toolButton(QStringLiteral("其它设置"), QStringLiteral("tbtnOther"));
-    m_print = toolButton(QStringLiteral("打印"), QStringLiteral("tbtnPrint"));
-    m_back = toolButton(QStringLiteral("关闭"), QStringLiteral("tbtnBack"));
-    connect(m_add, &QToolButton::clicked, this, [this] { addClicked(); });
-    connect(m_modify, &QToolButton::clicked, this, [this] { modifyClicked(); });
-    connect(m_del, &QToolButton::clicked, this, [this] { deleteClicked(); });
-    connect(m_other, &QToolButton::clicked, this, [this] { otherClicked(); });
-    connect(m_print, &QToolButton::clicked, this, [this] { printClicked(); });
-    connect(m_back, &QToolButton::clicked, this, &QDialog::reject);
-    m_toolBar->addSeparator();
+    setLoadCaption(QStringLiteral("刷新列表"));
+    m_page->toolBar()->setObjectName(QStringLiteral("ToolBar1"));
+    m_add = m_page->addTool({QStringLiteral("增加"), QStringLiteral("tbtnAdd"), [this] { addClicked(); }});
+    m_modify = m_page->addTool({QStringLiteral("修改"), QStringLiteral("tbtnModify"), [this] { modifyClicked(); }});
+    m_del = m_page->addTool({QStringLiteral("删除"), QStringLiteral("tbtndel"), [this] { deleteClicked(); }});
+    m_other = m_page->addTool({QStringLiteral("其它设置"), QStringLiteral("tbtnOther"), [this] { otherClicked(); }});
+    m_print = m_page->addTool({QStringLiteral("打印"), QStringLiteral("tbtnPrint"), [this] { printClicked(); }});
+    m_back = m_page->addTool({QStringLiteral("关闭"), QStringLiteral("tbtnBack"), [this] { reject(); }});
+    m_page->toolBar()->addSeparator();
+    m_page->grid()->setObjectName(QStringLiteral("DBGridEh1"));
 
-    m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(6, 4, 6, 6);
-    v->setSpacing(4);
-    v->addWidget(m_toolBar);
-    v->addWidget(m_grid, 1);
+    v->addWidget(m_page);
     resize(760, 480);
     setKind({});
 }
 
-QToolButton *TfrmkyBase::toolButton(const QString &caption, const QString &name) {
-    auto *b = new QToolButton(m_toolBar);
-    b->setObjectName(name);
-    b->setText(caption);
-    b->setAccessibleName(caption);
-    b->setAutoRaise(true);
-    b->setMinimumWidth(56);
-    m_toolBar->addWidget(b);
-    return b;
+DataGrid *TfrmkyBase::grid() const {
+    return m_page->grid();
+}
+
+QToolBar *TfrmkyBase::toolBar() const {
+    return m_page->toolBar();
 }
 
 void TfrmkyBase::setKind(const QString &code) {
     m_kind = kyKind(code);
-    // The toolbar hosts the buttons through actions; showing and hiding goes through them.
-    const auto setVisible = [this](QToolButton *b, bool on) {
-        for (QAction *a : m_toolBar->actions())
-            if (m_toolBar->widgetForAction(a) == b)
-                a->setVisible(on);
-    };
-    setVisible(m_add, m_kind.addVisible);
-    setVisible(m_del, m_kind.deleteVisible);
-    setVisible(m_other, m_kind.otherVisible);
-    m_modify->setText(m_kind.modifyCaption);
-    m_modify->setAccessibleName(m_kind.modifyCaption);
-    m_other->setText(m_kind.otherCaption);
-    m_other->setAccessibleName(m_kind.otherCaption);
+    m_page->setToolVisible(m_add, m_kind.addVisible);
+    m_page->setToolVisible(m_del, m_kind.deleteVisible);
+    m_page->setToolVisible(m_other, m_kind.otherVisible);
+    m_page->setToolCaption(m_modify, m_kind.modifyCaption);
+    m_page->setToolCaption(m_other, m_kind.otherCaption);
 }
 
 QStringList TfrmkyBase::printTitleLines() const {
@@ -104,14 +77,5 @@ QStringList TfrmkyBase::printTitleLines() const {
 }
 
 void TfrmkyBase::printClicked() {
-    gridprint::preview(this, *m_grid, printTitleLines());
-}
-
-void TfrmkyBase::showEvent(QShowEvent *e) {
-    QDialog::showEvent(e);
-    if (m_shown)
-        return;
-    m_shown = true;
-    centreOnClientArea(this, m_ctx.clientArea);
-    refresh();
+    gridprint::preview(this, *grid(), printTitleLines());
 }

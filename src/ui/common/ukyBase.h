@@ -1,16 +1,14 @@
+// The list window frame: a toolbar over a read-only grid, for the settings lists.
 #pragma once
 
-#include <QDialog>
+#include "common/windowbase.h"
+
 #include <QStringList>
 
-class AppContext;
 class DataGrid;
+class ListPage;
 class QToolBar;
 class QToolButton;
-
-// Centres a window on the main window's working area when one has been published:
-// left = area left + (area width - width) / 2 + 1, top = area top + (area height - height) / 2.
-void centreOnClientArea(QWidget *w, const QRect &area);
 
 // What the list frame's kind code changes: the toolbar and the print title.
 struct KyKind {
@@ -25,17 +23,18 @@ struct KyKind {
 KyKind kyKind(const QString &code); // the default toolbar and an empty title for an unknown code
 
 // The list window frame: a toolbar (增加, 修改, 删除, an optional extra button, 打印, 关闭) over a
-// read-only grid. A derived window sets its kind, loads the grid in refresh() and handles the
-// add, modify, delete and extra buttons.
-class TfrmkyBase : public QDialog {
+// read-only grid, on a ListPage. A derived window sets its kind, loads the grid in refresh() and
+// handles the add, modify, delete and extra buttons; each runs through the guard.
+class TfrmkyBase : public WindowBase {
     Q_OBJECT
 public:
     TfrmkyBase(AppContext &ctx, QWidget *parent = nullptr);
 
     void setKind(const QString &code);
     const KyKind &kind() const { return m_kind; }
-    DataGrid *grid() const { return m_grid; }
-    QToolBar *toolBar() const { return m_toolBar; }
+    ListPage *page() const { return m_page; }
+    DataGrid *grid() const;
+    QToolBar *toolBar() const;
     // The page header of "打印": the kind's print title and a line of 16 blanks.
     QStringList printTitleLines() const;
 
@@ -47,14 +46,10 @@ public:
     void printClicked();
 
 protected:
-    void showEvent(QShowEvent *e) override;
-    AppContext &m_ctx;
+    void firstLoad() override { refresh(); }
 
 private:
-    QToolButton *toolButton(const QString &caption, const QString &name);
     KyKind m_kind;
-    QToolBar *m_toolBar;
-    DataGrid *m_grid;
+    ListPage *m_page;
     QToolButton *m_add, *m_modify, *m_del, *m_other, *m_print, *m_back;
-    bool m_shown = false;
 };

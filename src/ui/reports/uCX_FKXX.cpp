@@ -1,3 +1,4 @@
+// The issued cards query window: cards issued in a date range.
 #include "reports/uCX_FKXX.h"
 
 #include "app/appcontext.h"

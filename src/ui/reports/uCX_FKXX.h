@@ -1,3 +1,4 @@
+// The issued cards query window: cards issued in a date range.
 #pragma once
 
 #include "common/querywindow.h"

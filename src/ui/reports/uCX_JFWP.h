@@ -1,3 +1,4 @@
+// The gift exchange query window: gifts exchanged for points in a date range.
 #pragma once
 
 #include "common/querywindow.h"

@@ -1,3 +1,4 @@
+// The member query window: members with their cards, filling the working area.
 #include "reports/ucx_hyzlxx.h"
 
 #include "app/appcontext.h"

@@ -1,3 +1,4 @@
+// The member query window: members with their cards, filling the working area.
 #pragma once
 
 #include "common/querywindow.h"

@@ -1,9 +1,11 @@
+// The recharge query window: card openings and recharges in a date range.
 #include "reports/ucx_kczxx.h"
 
 #include "app/appcontext.h"
 #include "app/prompts.h"
 #include "common/datagrid.h"
 #include "common/forms.h"
+#include "common/outcomeview.h"
 #include "reports/cardqueries.h"
 
 #include <QGridLayout>
@@ -44,8 +46,7 @@ void Tfrmcx_kczxx::runQuery() {
         m_ctx.database(), {m_card->text(), m_operator->text(), m_name->text(), m_amount->text(), fromDate(), toDate()});
     if (!r.outcome) {
         // A bad amount leaves the previous result as it was.
-        m_ctx.prompts->message(QStringLiteral("提示"), r.outcome.icon, r.outcome.message);
-        m_amount->setFocus();
+        outcome::show(m_ctx, this, r.outcome);
         return;
     }
     grid()->gridModel()->setRows(r.rows);

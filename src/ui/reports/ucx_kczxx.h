@@ -1,3 +1,4 @@
+// The recharge query window: card openings and recharges in a date range.
 #pragma once
 
 #include "common/querywindow.h"

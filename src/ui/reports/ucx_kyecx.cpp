@@ -1,10 +1,13 @@
+// The card balance query window: balances, points and spending, low balances in red.
 #include "reports/ucx_kyecx.h"
 
 #include "app/appcontext.h"
+#include "app/money.h"
 #include "app/prompts.h"
 #include "common/datagrid.h"
 #include "common/forms.h"
 #include "common/modal.h"
+#include "common/outcomeview.h"
 #include "reports/cardqueries.h"
 
 #include <QComboBox>
@@ -79,8 +82,7 @@ void Tfrmcx_kyecx::runQuery() {
     const cardqueries::Result r = cardqueries::cardBalance(
         m_ctx.database(), {m_field->currentIndex(), m_value->text(), m_op->currentIndex(), m_value2->text()});
     grid()->gridModel()->setRows(r.rows);
-    if (!r.outcome)
-        m_ctx.prompts->message(QStringLiteral("提示"), r.outcome.icon, r.outcome.message);
+    outcome::show(m_ctx, this, r.outcome);
 }
 
 void ShowCardBalanceQuery(AppContext &ctx, QWidget *parent) {

@@ -1,3 +1,4 @@
+// The card balance query window: balances, points and spending, low balances in red.
 #pragma once
 
 #include "common/querywindow.h"

@@ -27,15 +27,14 @@ private slots:
         TestApp app;
         TfrmK_YHDL dlg(*app.ctx);
         dlg.show();
-        auto *account = dlg.findChild<QComboBox *>(QStringLiteral("comboUserID"));
-        auto *pwd = dlg.findChild<QLineEdit *>(QStringLiteral("fedtKL"));
-        QVERIFY(account && pwd);
+        auto *account = child<QComboBox>(dlg, "comboUserID");
+        auto *pwd = child<QLineEdit>(dlg, "fedtKL");
         QCOMPARE(account->currentText(), QStringLiteral("admin"));
         QCOMPARE(account->count(), 2);
         QCOMPARE(pwd->echoMode(), QLineEdit::Password);
 
         QTest::keyClicks(pwd, QStringLiteral("wrong"));
-        QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("ImgOk")), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dlg, "ImgOk"), Qt::LeftButton);
         QCOMPARE(app.prompts.shown.size(), 1);
         QCOMPARE(app.prompts.shown[0].title, QStringLiteral("提示"));
         QCOMPARE(app.prompts.shown[0].icon, Prompts::Icon::Error);
@@ -62,11 +61,11 @@ private slots:
         dlg.idEdit()->setEnabled(false);
         dlg.show();
         dlg.passwordEdit()->setText(QStringLiteral("bad"));
-        QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dlg, "btnOk"), Qt::LeftButton);
         QCOMPARE(app.prompts.lastText(), QStringLiteral("超级管理员密码不正确，请重新输入!"));
         QVERIFY(!dlg.verified());
         dlg.passwordEdit()->setText(schema::initialAdminPassword());
-        QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dlg, "btnOk"), Qt::LeftButton);
         QVERIFY(dlg.verified());
     }
 
@@ -77,7 +76,7 @@ private slots:
         dlg.show();
         QTest::keyClicks(dlg.idEdit(), QStringLiteral("BOSS"));
         QTest::keyClicks(dlg.passwordEdit(), QStringLiteral("pw"));
-        QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(dlg, "btnOk"), Qt::LeftButton);
         QVERIFY(dlg.verified());
         QCOMPARE(dlg.verifiedUser(), QStringLiteral("boss"));
         QVERIFY(app.prompts.shown.isEmpty());
@@ -100,23 +99,45 @@ private slots:
         const auto tiles = w.backOffice()->findChildren<QToolButton *>();
         int count = 0;
         for (const navigation::Tile &t : navigation::backOfficeTiles()) {
-            auto *b = w.backOffice()->findChild<QToolButton *>(t.objectName);
-            QVERIFY2(b, qPrintable(t.objectName));
+            auto *b = child<QToolButton>(*w.backOffice(), t.objectName);
             QCOMPARE(b->accessibleName(), t.caption);
             QCOMPARE(b->isEnabled(), t.objectName != QStringLiteral("imgCX_KCCX")); // stock keeping is off
             ++count;
         }
         QCOMPARE(count, 42);
-        QCOMPARE(w.findChild<QLabel *>(QStringLiteral("lblczy"))->text(), QStringLiteral("当前用户:系统管理员"));
+        QCOMPARE(child<QLabel>(w, "lblczy")->text(), QStringLiteral("当前用户:系统管理员"));
 
         app.ctx->settings.stockKeeping = true;
         w.backOffice()->ApplyPermissions();
-        QVERIFY(w.backOffice()->findChild<QToolButton *>(QStringLiteral("imgCX_KCCX"))->isEnabled());
+        QVERIFY(child<QToolButton>(*w.backOffice(), "imgCX_KCCX")->isEnabled());
 
         w.switchMode();
         QCOMPARE(w.mode(), int(navigation::FrontDesk));
         QVERIFY(w.frontDesk());
         QCOMPARE(w.switchAction()->text(), QStringLiteral("转后台管理"));
+    }
+
+    // A tile whose window is not built yet says so; a built one opens its window.
+    void tileWithoutAWindowSaysSo() {
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        TfrmTarvelxyMain w(*app.ctx);
+        QStringList opened;
+        ModalHookGuard hook([&opened](QDialog &d) {
+            opened << d.objectName();
+            return int(QDialog::Rejected);
+        });
+        auto *printers = child<QToolButton>(*w.backOffice(), "imgXT_DYJSZ");
+        QVERIFY(printers->isEnabled());
+        printers->click();
+        QCOMPARE(app.prompts.shown.size(), 1);
+        QCOMPARE(app.prompts.shown[0].title, QStringLiteral("提示"));
+        QCOMPARE(app.prompts.shown[0].icon, Prompts::Icon::Information);
+        QCOMPARE(app.prompts.lastText(), QStringLiteral("该功能尚未开放。"));
+        QVERIFY(opened.isEmpty());
+        child<QToolButton>(*w.backOffice(), "imgXT_FJSZ")->click();
+        QCOMPARE(opened, QStringList{QStringLiteral("Tfrmxt_FJSZ")});
+        QCOMPARE(app.prompts.shown.size(), 1);
     }
 
     void frontDeskOperatorHasNoSwitch() {
@@ -127,10 +148,10 @@ private slots:
         QCOMPARE(w.mode(), int(navigation::FrontDesk));
         QVERIFY(!w.switchAction()->isVisible());
         QVERIFY(!w.backOffice());
-        QVERIFY(w.frontDesk()->findChild<QToolButton *>(QStringLiteral("btnKHKD"))->isEnabled());
-        QVERIFY(w.frontDesk()->findChild<QToolButton *>(QStringLiteral("btnKHJZ"))->isEnabled());
-        QVERIFY(!w.frontDesk()->findChild<QToolButton *>(QStringLiteral("btnKHXF"))->isEnabled());
-        QVERIFY(!w.frontDesk()->findChild<QToolButton *>(QStringLiteral("tbitemHYKCX"))->isEnabled());
+        QVERIFY(child<QToolButton>(*w.frontDesk(), "btnKHKD")->isEnabled());
+        QVERIFY(child<QToolButton>(*w.frontDesk(), "btnKHJZ")->isEnabled());
+        QVERIFY(!child<QToolButton>(*w.frontDesk(), "btnKHXF")->isEnabled());
+        QVERIFY(!child<QToolButton>(*w.frontDesk(), "tbitemHYKCX")->isEnabled());
     }
 
     void frontDeskOpensTheCardBalanceQuery() {
@@ -138,12 +159,11 @@ private slots:
         app.loginAs(QStringLiteral("qt001"));
         TfrmTarvelxyMain w(*app.ctx);
         QString opened;
-        modal::setHook([&](QDialog &d) {
+        ModalHookGuard hook([&](QDialog &d) {
             opened = d.objectName();
             return int(QDialog::Rejected);
         });
-        w.frontDesk()->findChild<QToolButton *>(QStringLiteral("tbitemHYKCX"))->click();
-        modal::setHook({});
+        child<QToolButton>(*w.frontDesk(), "tbitemHYKCX")->click();
         QCOMPARE(opened, QStringLiteral("Tfrmcx_kyecx"));
     }
 
@@ -156,9 +176,9 @@ private slots:
             TfrmTarvelxyMain w(*app.ctx);
             QCOMPARE(w.mode(), int(navigation::BackOffice));
             QVERIFY(!w.switchAction()->isVisible());
-            QVERIFY(w.backOffice()->findChild<QToolButton *>(QStringLiteral("imgCX_KYECX"))->isEnabled());
-            QVERIFY(w.backOffice()->findChild<QToolButton *>(QStringLiteral("imgXT_XFSPSZ"))->isEnabled());
-            QVERIFY(!w.backOffice()->findChild<QToolButton *>(QStringLiteral("imgXT_XTCSH"))->isEnabled());
+            QVERIFY(child<QToolButton>(*w.backOffice(), "imgCX_KYECX")->isEnabled());
+            QVERIFY(child<QToolButton>(*w.backOffice(), "imgXT_XFSPSZ")->isEnabled());
+            QVERIFY(!child<QToolButton>(*w.backOffice(), "imgXT_XTCSH")->isEnabled());
         }
         app.loginAs(QStringLiteral("n1"));
         TfrmTarvelxyMain w(*app.ctx);
@@ -242,12 +262,11 @@ private slots:
         QVERIFY(app.prompts.opened[0].endsWith(QStringLiteral("TarvelXYGLDJMX.html")));
         QVERIFY(QFile(app.prompts.opened[0]).size() > 100);
         QString caption;
-        modal::setHook([&](QDialog &d) {
+        ModalHookGuard hook([&](QDialog &d) {
             caption = d.windowTitle();
             return int(QDialog::Accepted);
         });
         QTest::keyClick(&w, Qt::Key_F3);
-        modal::setHook({});
         QCOMPARE(caption, QStringLiteral("关于 Tarvel洗浴管理软件单机版(V3.5.0)"));
     }
 };

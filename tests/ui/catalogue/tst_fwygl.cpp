@@ -16,9 +16,6 @@
 #include <QToolButton>
 
 namespace {
-struct HookGuard {
-    ~HookGuard() { modal::setHook({}); }
-};
 
 QStringList numbers(const DataGrid *g) {
     QStringList out;
@@ -33,15 +30,15 @@ int logCount(Database &db) {
 
 void fillAndSave(QDialog &d, const QString &no, const QString &name, const QString &sex, const QString &idKeys) {
     if (!no.isNull())
-        d.findChild<QLineEdit *>(QStringLiteral("fedtID"))->setText(no);
-    auto *xm = d.findChild<QLineEdit *>(QStringLiteral("fedtXM"));
+        child<QLineEdit>(d, "fedtID")->setText(no);
+    auto *xm = child<QLineEdit>(d, "fedtXM");
     xm->clear();
     xm->insert(name); // typed text, not key clicks: the test keyboard knows ASCII only
-    d.findChild<QComboBox *>(QStringLiteral("fcmbXB"))->setCurrentText(sex);
-    auto *zjh = d.findChild<QLineEdit *>(QStringLiteral("fedtZJH"));
+    child<QComboBox>(d, "fcmbXB")->setCurrentText(sex);
+    auto *zjh = child<QLineEdit>(d, "fedtZJH");
     zjh->clear();
     QTest::keyClicks(zjh, idKeys);
-    QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(d, "btnOk"), Qt::LeftButton);
 }
 } // namespace
 
@@ -55,25 +52,25 @@ private slots:
         Tfrmxt_FWYGL w(*app.ctx);
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("服务员管理"));
-        QVERIFY(w.findChild<QToolButton *>(QStringLiteral("tbtnOther"))->isHidden());
-        QVERIFY(!w.findChild<QToolButton *>(QStringLiteral("tbtnAdd"))->isHidden());
-        QVERIFY(!w.findChild<QToolButton *>(QStringLiteral("tbtndel"))->isHidden());
-        auto *filter = w.findChild<QLineEdit *>(QStringLiteral("edtFWYBH"));
+        QVERIFY(child<QToolButton>(w, "tbtnOther")->isHidden());
+        QVERIFY(!child<QToolButton>(w, "tbtnAdd")->isHidden());
+        QVERIFY(!child<QToolButton>(w, "tbtndel")->isHidden());
+        auto *filter = child<QLineEdit>(w, "edtFWYBH");
         QCOMPARE(w.focusWidget(), filter);
         auto *g = w.grid();
         QCOMPARE(g->objectName(), QStringLiteral("DBGridEh1"));
         QCOMPARE(g->gridModel()->displayText(0, 5), QStringLiteral("正忙"));
 
-        HookGuard guard;
+        ModalHookGuard hook;
         QStringList captions;
         // Add: the ID number takes digits only.
-        modal::setHook([&](QDialog &d) {
+        hook.set([&](QDialog &d) {
             captions << d.windowTitle();
             fillAndSave(d, QStringLiteral("A01"), QStringLiteral("小红"), QStringLiteral("男"),
                         QStringLiteral("12ab3"));
             return d.result();
         });
-        QTest::mouseClick(w.findChild<QToolButton *>(QStringLiteral("tbtnAdd")), Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(w, "tbtnAdd"), Qt::LeftButton);
         QCOMPARE(app.prompts.lastText(), QStringLiteral("增加服务员成功!"));
         QCOMPARE(numbers(g), (QStringList{"B01", "A01"}));
         QCOMPARE(g->gridModel()->displayText(1, 2), QStringLiteral("男"));
@@ -83,13 +80,13 @@ private slots:
         // A taken number keeps the dialog open; cancelling then changes nothing.
         const int logs = logCount(app.db());
         int results = -1;
-        modal::setHook([&](QDialog &d) {
+        hook.set([&](QDialog &d) {
             fillAndSave(d, QStringLiteral("a01"), QStringLiteral("重复"), QStringLiteral("女"), {});
             results = d.result();
-            QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(d, "btnCancel"), Qt::LeftButton);
             return d.result();
         });
-        QTest::mouseClick(w.findChild<QToolButton *>(QStringLiteral("tbtnAdd")), Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(w, "tbtnAdd"), Qt::LeftButton);
         QCOMPARE(results, int(QDialog::Rejected));
         QCOMPARE(app.prompts.lastText(), QStringLiteral("您输入的服务员编号已被使用,请输入别的编号!"));
         QCOMPARE(logCount(app.db()), logs);
@@ -99,16 +96,16 @@ private slots:
         g->setCurrentDataRow(1);
         QString loadedName, loadedSex;
         bool numberFixed = false;
-        modal::setHook([&](QDialog &d) {
+        hook.set([&](QDialog &d) {
             captions << d.windowTitle();
-            auto *id = d.findChild<QLineEdit *>(QStringLiteral("fedtID"));
+            auto *id = child<QLineEdit>(d, "fedtID");
             numberFixed = id->isReadOnly() && id->text() == QStringLiteral("A01");
-            loadedName = d.findChild<QLineEdit *>(QStringLiteral("fedtXM"))->text();
-            loadedSex = d.findChild<QComboBox *>(QStringLiteral("fcmbXB"))->currentText();
+            loadedName = child<QLineEdit>(d, "fedtXM")->text();
+            loadedSex = child<QComboBox>(d, "fcmbXB")->currentText();
             fillAndSave(d, QString(), QStringLiteral("小兰"), QStringLiteral("女"), QStringLiteral("9"));
             return d.result();
         });
-        QTest::mouseClick(w.findChild<QToolButton *>(QStringLiteral("tbtnModify")), Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(w, "tbtnModify"), Qt::LeftButton);
         QVERIFY(numberFixed);
         QCOMPARE(loadedName, QStringLiteral("小红"));
         QCOMPARE(loadedSex, QStringLiteral("男"));
@@ -128,11 +125,11 @@ private slots:
         // Delete asks first (No by default); a busy attendant can still be deleted.
         g->setCurrentDataRow(0);
         app.prompts.answers.enqueue(false);
-        QTest::mouseClick(w.findChild<QToolButton *>(QStringLiteral("tbtndel")), Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(w, "tbtndel"), Qt::LeftButton);
         QCOMPARE(app.prompts.shown.last().title, QStringLiteral("系统提示"));
         QCOMPARE(app.prompts.lastText(), QStringLiteral("是否删除服务员<忙人>?"));
         QCOMPARE(numbers(g).size(), 2);
-        QTest::mouseClick(w.findChild<QToolButton *>(QStringLiteral("tbtndel")), Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(w, "tbtndel"), Qt::LeftButton);
         QCOMPARE(numbers(g), QStringList{"A01"});
         QCOMPARE(app.db()
                      .scalar(QStringLiteral("select Description from OpLog where PurviewID=2041 order by ID desc"))
@@ -144,14 +141,14 @@ private slots:
         TestApp app;
         Tfrmxt_AddFWY d(*app.ctx, QStringLiteral("Add"), {});
         d.show();
-        QCOMPARE(d.findChild<QComboBox *>(QStringLiteral("fcmbXB"))->currentText(), QStringLiteral("女"));
+        QCOMPARE(child<QComboBox>(d, "fcmbXB")->currentText(), QStringLiteral("女"));
         d.save();
         QCOMPARE(app.prompts.lastText(), QStringLiteral("请输入服务员编号!"));
-        QCOMPARE(d.focusWidget(), d.findChild<QLineEdit *>(QStringLiteral("fedtID")));
-        d.findChild<QLineEdit *>(QStringLiteral("fedtID"))->setText(QStringLiteral("C1"));
+        QCOMPARE(d.focusWidget(), child<QLineEdit>(d, "fedtID"));
+        child<QLineEdit>(d, "fedtID")->setText(QStringLiteral("C1"));
         d.save();
         QCOMPARE(app.prompts.lastText(), QStringLiteral("请输入服务员姓名!"));
-        QCOMPARE(d.focusWidget(), d.findChild<QLineEdit *>(QStringLiteral("fedtXM")));
+        QCOMPARE(d.focusWidget(), child<QLineEdit>(d, "fedtXM"));
         QCOMPARE(d.result(), int(QDialog::Rejected));
         QCOMPARE(app.db().scalar(QStringLiteral("select count(*) from fwyxx")).toInt(), 0);
     }
@@ -176,9 +173,9 @@ private slots:
 
         TileRegistry registry;
         registerAllTiles(registry);
-        HookGuard guard;
+        ModalHookGuard hook;
         QString opened;
-        modal::setHook([&opened](QDialog &d) {
+        hook.set([&opened](QDialog &d) {
             opened = d.objectName();
             return 0;
         });

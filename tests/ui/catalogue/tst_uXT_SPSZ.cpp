@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 QStringList column(DataGrid *grid, int col) {
@@ -26,9 +27,6 @@ QStringList column(DataGrid *grid, int col) {
     return out;
 }
 
-struct HookGuard {
-    ~HookGuard() { modal::setHook({}); }
-};
 } // namespace
 
 class TestUXT_SPSZ : public QObject {
@@ -46,13 +44,13 @@ private slots:
         QCOMPARE(tabs->tabText(1), QStringLiteral("消费商品设置"));
         QCOMPARE(tabs->tabText(2), QStringLiteral("兑换礼品设置"));
         tabs->setCurrentIndex(1);
-        QVERIFY(child<QPushButton>(w, "tbtnSPRK")->isHidden()); // stock keeping is off
+        QVERIFY(child<QToolButton>(w, "tbtnSPRK")->isHidden()); // stock keeping is off
         auto *grid = child<DataGrid>(w, "DBGridEh1");
-        HookGuard guard;
+        ModalHookGuard hook;
 
         // Add: ticking the commission box without a rule is refused and the dialog stays open.
         int attempts = 0;
-        modal::setHook([&](QDialog &d) {
+        hook.set([&](QDialog &d) {
             [&] {
                 QCOMPARE(d.windowTitle(), QStringLiteral("新增商品"));
                 auto *cmb = child<QComboBox>(d, "cmbFLM");
@@ -79,7 +77,7 @@ private slots:
             }();
             return d.result();
         });
-        QTest::mouseClick(child<QPushButton>(w, "tbtnAddXFSP"), Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(w, "tbtnAddXFSP"), Qt::LeftButton);
         QCOMPARE(attempts, 1);
         QCOMPARE(app.prompts.lastText(), QStringLiteral("新增商品完成!"));
         const RowSet r = app.db().query(QStringLiteral("select * from ConsumeItemInfo"));
@@ -93,7 +91,7 @@ private slots:
         QCOMPARE(column(grid, 4), QStringList{QStringLiteral("68.50")});
 
         // Modify: the dialog loads the item; choosing a goods category drops the commission.
-        modal::setHook([&](QDialog &d) {
+        hook.set([&](QDialog &d) {
             [&] {
                 QCOMPARE(d.windowTitle(), QStringLiteral("修改商品"));
                 QCOMPARE(child<QLineEdit>(d, "fedtXM")->text(), QStringLiteral("足底按摩"));
@@ -109,7 +107,7 @@ private slots:
             return d.result();
         });
         grid->setCurrentDataRow(0);
-        QTest::mouseClick(child<QPushButton>(w, "tbtnXGXFSP"), Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(w, "tbtnXGXFSP"), Qt::LeftButton);
         QCOMPARE(app.prompts.lastText(), QStringLiteral("修改商品完成!"));
         QCOMPARE(column(grid, 0), QStringList{QStringLiteral("足底按摩(大)")});
         QCOMPARE(column(grid, 2), QStringList{QStringLiteral("饮料")});
@@ -128,7 +126,7 @@ private slots:
         TfrmXT_SPSZ w(*app.ctx);
         w.show();
         child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
-        QVERIFY(!child<QPushButton>(w, "tbtnSPRK")->isHidden());
+        QVERIFY(!child<QToolButton>(w, "tbtnSPRK")->isHidden());
         auto *grid = child<DataGrid>(w, "DBGridEh1");
         QCOMPARE(grid->gridModel()->dataRowCount(), 3);
 
@@ -143,14 +141,14 @@ private slots:
 
         // An item with stock stays; one with stock 0 goes with its stock row after the question.
         grid->setCurrentDataRow(0);
-        QTest::mouseClick(child<QPushButton>(w, "tbtnSCSP"), Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(w, "tbtnSCSP"), Qt::LeftButton);
         QCOMPARE(app.prompts.lastText(), QStringLiteral("该商品有库存，不能删除!"));
         grid->setCurrentDataRow(2);
         app.prompts.answers.enqueue(false);
-        QTest::mouseClick(child<QPushButton>(w, "tbtnSCSP"), Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(w, "tbtnSCSP"), Qt::LeftButton);
         QCOMPARE(app.prompts.lastText(), QStringLiteral("确认要删除消费项目<雪碧>?"));
         QCOMPARE(grid->gridModel()->dataRowCount(), 3);
-        QTest::mouseClick(child<QPushButton>(w, "tbtnSCSP"), Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(w, "tbtnSCSP"), Qt::LeftButton);
         QCOMPARE(column(grid, 0), (QStringList{QStringLiteral("可乐"), QStringLiteral("可%可")}));
         QCOMPARE(app.db().scalar(QStringLiteral("select count(*) from ItemDepot")).toInt(), 1);
     }
@@ -160,10 +158,10 @@ private slots:
         TfrmXT_SPSZ w(*app.ctx);
         w.show();
         child<QTabWidget>(w, "PageControl1")->setCurrentIndex(2);
-        QVERIFY(child<QPushButton>(w, "tbtnLPRK")->isHidden());
+        QVERIFY(child<QToolButton>(w, "tbtnLPRK")->isHidden());
         auto *grid = child<DataGrid>(w, "DBGridEh2");
-        HookGuard guard;
-        modal::setHook([&](QDialog &d) {
+        ModalHookGuard hook;
+        hook.set([&](QDialog &d) {
             [&] {
                 QCOMPARE(d.windowTitle(), QStringLiteral("增加兑换礼品"));
                 QCOMPARE(child<QDateEdit>(d, "dpksrq")->date(), QDate(2026, 12, 1));
@@ -177,12 +175,12 @@ private slots:
             }();
             return d.result();
         });
-        QTest::mouseClick(child<QPushButton>(w, "tbtnZJTHSP"), Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(w, "tbtnZJTHSP"), Qt::LeftButton);
         QCOMPARE(column(grid, 0), QStringList{QStringLiteral("浴巾")});
         QCOMPARE(column(grid, 1), QStringList{QStringLiteral("300")});
         QCOMPARE(column(grid, 3), QStringList{QStringLiteral("2026-12-01")});
 
-        modal::setHook([&](QDialog &d) {
+        hook.set([&](QDialog &d) {
             [&] {
                 QCOMPARE(d.windowTitle(), QStringLiteral("修改兑换礼品"));
                 QCOMPARE(child<QSpinBox>(d, "fedtjf_num")->value(), 300);
@@ -192,10 +190,10 @@ private slots:
             return d.result();
         });
         grid->setCurrentDataRow(0);
-        QTest::mouseClick(child<QPushButton>(w, "tbtnXGTHSP"), Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(w, "tbtnXGTHSP"), Qt::LeftButton);
         QCOMPARE(column(grid, 1), QStringList{QStringLiteral("500")});
 
-        QTest::mouseClick(child<QPushButton>(w, "tbtnSCTHSP"), Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(w, "tbtnSCTHSP"), Qt::LeftButton);
         QCOMPARE(app.prompts.lastText(), QStringLiteral("确认要删除兑换商品<浴巾>?"));
         QCOMPARE(grid->gridModel()->dataRowCount(), 0);
     }
@@ -205,9 +203,9 @@ private slots:
         registerAllTiles(registry);
         QVERIFY(registry.contains(QStringLiteral("imgXT_XFSPSZ")));
         TestApp app;
-        HookGuard guard;
+        ModalHookGuard hook;
         QString opened;
-        modal::setHook([&](QDialog &d) {
+        hook.set([&](QDialog &d) {
             opened = d.objectName();
             return int(QDialog::Rejected);
         });

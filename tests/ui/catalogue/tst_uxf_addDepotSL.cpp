@@ -109,8 +109,12 @@ private slots:
         QCOMPARE(w.focusWidget(), qty);
         QTest::mouseClick(ok, Qt::LeftButton);
         QCOMPARE(app.prompts.lastText(), QStringLiteral("请输入礼品入库数!"));
-        qty->setValue(5);
-        QTest::mouseClick(ok, Qt::LeftButton);
+        // Enter takes the typed quantity and moves on to OK; Enter there presses it.
+        qty->selectAll();
+        QTest::keyClicks(qty, QStringLiteral("5"));
+        QTest::keyClick(qty, Qt::Key_Return);
+        QCOMPARE(w.focusWidget(), ok);
+        QTest::keyClick(ok, Qt::Key_Return);
         QCOMPARE(app.prompts.texts().mid(app.prompts.shown.size() - 2),
                  (QStringList{QStringLiteral("确认该礼品的入库数是<5>吗?"), QStringLiteral("礼品入库完成!")}));
         QCOMPARE(app.db().scalar(QStringLiteral("select sum(DefItemSL)+sum(THLJSL) from ZKSP")).toDouble(), 28.0);

@@ -41,16 +41,16 @@ private slots:
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("手牌设置"));
         auto *grid = w.findChild<DataGrid *>();
-        auto *filter = w.findChild<QComboBox *>(QStringLiteral("cmbFJCX"));
-        auto *room = w.findChild<QComboBox *>(QStringLiteral("cmbRoom"));
-        auto *no = w.findChild<QLineEdit *>(QStringLiteral("edtSP_No"));
-        auto *name = w.findChild<QLineEdit *>(QStringLiteral("edtSP_Name"));
-        auto *bz = w.findChild<QLineEdit *>(QStringLiteral("edtBZ"));
-        auto *add = w.findChild<QPushButton *>(QStringLiteral("btnAdd"));
-        auto *modi = w.findChild<QPushButton *>(QStringLiteral("btnModi"));
-        auto *del = w.findChild<QPushButton *>(QStringLiteral("btnDel"));
-        auto *save = w.findChild<QPushButton *>(QStringLiteral("btnSave"));
-        QVERIFY(grid && filter && room && no && name && bz && add && modi && del && save);
+        auto *filter = child<QComboBox>(w, "cmbFJCX");
+        auto *room = child<QComboBox>(w, "cmbRoom");
+        auto *no = child<QLineEdit>(w, "edtSP_No");
+        auto *name = child<QLineEdit>(w, "edtSP_Name");
+        auto *bz = child<QLineEdit>(w, "edtBZ");
+        auto *add = child<QPushButton>(w, "btnAdd");
+        auto *modi = child<QPushButton>(w, "btnModi");
+        auto *del = child<QPushButton>(w, "btnDel");
+        auto *save = child<QPushButton>(w, "btnSave");
+        QVERIFY(grid);
 
         QCOMPARE(items(filter), (QStringList{QStringLiteral("所有房间"), QStringLiteral("A1"), QStringLiteral("B2"),
                                              QStringLiteral("C3")}));
@@ -136,10 +136,10 @@ private slots:
         w.show();
         auto *grid = w.findChild<DataGrid *>();
         grid->setCurrentDataRow(1);
-        QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("btnDel")), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(w, "btnDel"), Qt::LeftButton);
         QCOMPARE(app.prompts.lastText(), QStringLiteral("手牌删除成功!"));
         QCOMPARE(grid->currentDataRow(), 1);
-        QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("edtSP_No"))->text(), QStringLiteral("003"));
+        QCOMPARE(child<QLineEdit>(w, "edtSP_No")->text(), QStringLiteral("003"));
     }
 };
 

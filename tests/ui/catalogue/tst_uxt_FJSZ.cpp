@@ -27,14 +27,14 @@ private slots:
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("房间设置"));
         auto *grid = w.findChild<DataGrid *>();
-        auto *no = w.findChild<QLineEdit *>(QStringLiteral("edtR_No"));
-        auto *name = w.findChild<QLineEdit *>(QStringLiteral("edtR_Name"));
-        auto *bz = w.findChild<QLineEdit *>(QStringLiteral("edtBZ"));
-        auto *add = w.findChild<QPushButton *>(QStringLiteral("btnAdd"));
-        auto *modi = w.findChild<QPushButton *>(QStringLiteral("btnModi"));
-        auto *del = w.findChild<QPushButton *>(QStringLiteral("btnDel"));
-        auto *save = w.findChild<QPushButton *>(QStringLiteral("btnSave"));
-        QVERIFY(grid && no && name && bz && add && modi && del && save);
+        auto *no = child<QLineEdit>(w, "edtR_No");
+        auto *name = child<QLineEdit>(w, "edtR_Name");
+        auto *bz = child<QLineEdit>(w, "edtBZ");
+        auto *add = child<QPushButton>(w, "btnAdd");
+        auto *modi = child<QPushButton>(w, "btnModi");
+        auto *del = child<QPushButton>(w, "btnDel");
+        auto *save = child<QPushButton>(w, "btnSave");
+        QVERIFY(grid);
         QCOMPARE(save->text(), QStringLiteral("保存(&S)"));
 
         // An empty list starts an add.
@@ -126,14 +126,14 @@ private slots:
         TestApp app;
         Tfrmxt_FJSZ w(*app.ctx);
         w.show();
-        auto *no = w.findChild<QLineEdit *>(QStringLiteral("edtR_No"));
-        auto *bz = w.findChild<QLineEdit *>(QStringLiteral("edtBZ"));
+        auto *no = child<QLineEdit>(w, "edtR_No");
+        auto *bz = child<QLineEdit>(w, "edtBZ");
         no->setFocus();
         QTest::keyClick(no, Qt::Key_Return);
-        QCOMPARE(w.focusWidget(), w.findChild<QLineEdit *>(QStringLiteral("edtR_Name")));
+        QCOMPARE(w.focusWidget(), child<QLineEdit>(w, "edtR_Name"));
         bz->setFocus();
         QTest::keyClick(bz, Qt::Key_Return);
-        QCOMPARE(w.focusWidget(), w.findChild<QPushButton *>(QStringLiteral("btnSave")));
+        QCOMPARE(w.focusWidget(), child<QPushButton>(w, "btnSave"));
     }
 
     void tilesOpenTheWindows() {
@@ -141,7 +141,7 @@ private slots:
         TileRegistry registry;
         registerAllTiles(registry);
         QStringList opened;
-        modal::setHook([&](QDialog &dlg) {
+        ModalHookGuard hook([&](QDialog &dlg) {
             opened << dlg.objectName() + QLatin1Char(' ') + dlg.windowTitle();
             return int(QDialog::Rejected);
         });
@@ -150,7 +150,6 @@ private slots:
             QVERIFY2(open, tile);
             open(*app.ctx, nullptr);
         }
-        modal::setHook({});
         QCOMPARE(opened, (QStringList{QStringLiteral("Tfrmxt_FJSZ 房间设置"), QStringLiteral("Tfrmxt_CZSZ 手牌设置")}));
     }
 };

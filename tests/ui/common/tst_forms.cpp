@@ -1,5 +1,7 @@
 #include "common/forms.h"
 
+#include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,6 +36,50 @@ private slots:
         QCOMPARE(clicked.count(), 1);
         QCOMPARE(ok->accessibleName(), QStringLiteral("确定"));
         QCOMPARE(a->accessibleName(), QStringLiteral("金额:"));
+    }
+
+    // One Enter policy for every form: along the focus chain, or along a given order that skips
+    // disabled controls and ends on a button or an action.
+    void enterFollowsTheOrder_data() {
+        QTest::addColumn<bool>("ordered"); // false: the focus chain
+        QTest::addColumn<bool>("disableMiddle");
+        QTest::addColumn<bool>("actionAtEnd");
+        QTest::addColumn<QStringList>("path"); // focus after each Enter, starting in "a"
+        QTest::newRow("focus chain through a spin box") << false << false << false << QStringList{"b", "c", "ok"};
+        QTest::newRow("order skips a disabled edit") << true << true << false << QStringList{"c", "ok"};
+        QTest::newRow("order ends in an action") << true << false << true << QStringList{"b", "c", "c"};
+    }
+    void enterFollowsTheOrder() {
+        QFETCH(bool, ordered);
+        QFETCH(bool, disableMiddle);
+        QFETCH(bool, actionAtEnd);
+        QFETCH(QStringList, path);
+        QWidget w;
+        auto *a = forms::lineEdit(QStringLiteral("a"), &w);
+        auto *b = new QDoubleSpinBox(&w);
+        b->setObjectName(QStringLiteral("b"));
+        auto *c = forms::checkBox(QStringLiteral("启用"), QStringLiteral("c"), &w);
+        auto *ok = forms::button(QStringLiteral("确定(&S)"), QStringLiteral("ok"), &w);
+        auto *v = new QVBoxLayout(&w);
+        for (QWidget *x : {static_cast<QWidget *>(a), static_cast<QWidget *>(b), static_cast<QWidget *>(c),
+                           static_cast<QWidget *>(ok)})
+            v->addWidget(x);
+        int actions = 0;
+        forms::EnterOrder order;
+        if (ordered)
+            order = {{a, b, c}, ok, actionAtEnd ? std::function<void()>([&actions] { ++actions; }) : nullptr};
+        forms::enterMovesFocus(&w, order);
+        b->setEnabled(!disableMiddle);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        a->setFocus();
+        QStringList got;
+        for (int i = 0; i < path.size(); ++i) {
+            QTest::keyClick(w.focusWidget(), Qt::Key_Return);
+            got << w.focusWidget()->objectName();
+        }
+        QCOMPARE(got, path);
+        QCOMPARE(actions, actionAtEnd ? 1 : 0);
     }
 };
 

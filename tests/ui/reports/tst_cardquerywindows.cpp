@@ -58,9 +58,6 @@ QString pdfText(const QString &pdf) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-struct HookGuard {
-    ~HookGuard() { modal::setHook({}); }
-};
 } // namespace
 
 class TestCardQueryWindows : public QObject {
@@ -73,13 +70,12 @@ private slots:
         Tfrmcx_kyecx w(*app.ctx);
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("卡余额查询"));
-        auto *g = w.findChild<DataGrid *>(QStringLiteral("DBGridEh1"));
-        auto *field = w.findChild<QComboBox *>(QStringLiteral("fcomboZD"));
-        auto *value = w.findChild<QLineEdit *>(QStringLiteral("fedtValue"));
-        auto *panel = w.findChild<QWidget *>(QStringLiteral("pnlTJ"));
-        auto *op = w.findChild<QComboBox *>(QStringLiteral("fcomboTJ"));
-        auto *value2 = w.findChild<QLineEdit *>(QStringLiteral("fedtValue2"));
-        QVERIFY(g && field && value && panel && op && value2);
+        auto *g = child<DataGrid>(w, "DBGridEh1");
+        auto *field = child<QComboBox>(w, "fcomboZD");
+        auto *value = child<QLineEdit>(w, "fedtValue");
+        auto *panel = child<QWidget>(w, "pnlTJ");
+        auto *op = child<QComboBox>(w, "fcomboTJ");
+        auto *value2 = child<QLineEdit>(w, "fedtValue2");
         QVERIFY(panel->isHidden());
         QCOMPARE(op->currentText(), QStringLiteral(">"));
         // The card whose member is missing is listed with an empty name.
@@ -116,7 +112,7 @@ private slots:
         QCOMPARE(app.prompts.lastText(), QStringLiteral("输入格式不正确!"));
         QCOMPARE(g->gridModel()->dataRowCount(), 0);
         value2->setText(QStringLiteral("100"));
-        QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("btnQuery")), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(w, "btnQuery"), Qt::LeftButton);
         QCOMPARE(shownColumn(g, 0), QStringList{"B001"});
         op->setCurrentIndex(4); // <=
         w.query();
@@ -135,7 +131,7 @@ private slots:
         seed(app.db());
         Tfrmcx_kyecx w(*app.ctx);
         w.show();
-        auto *value = w.findChild<QLineEdit *>(QStringLiteral("fedtValue"));
+        auto *value = child<QLineEdit>(w, "fedtValue");
         const QString path = QDir(app.dir.path()).filePath(QStringLiteral("hycxkye_data.xlsx"));
         QCOMPARE(w.exportPath(), path);
 
@@ -155,7 +151,7 @@ private slots:
         QVERIFY(!QFile::exists(path));
         QVERIFY(app.prompts.opened.isEmpty());
 
-        QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("btnExport")), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(w, "btnExport"), Qt::LeftButton);
         QCOMPARE(app.prompts.opened, QStringList{path});
         QVector<QStringList> rows = xlsxread::sheet(path);
         QCOMPARE(rows.size(), 4);
@@ -192,13 +188,13 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("合计")));
         QVERIFY(text.contains(QStringLiteral("354.75")));
 
-        HookGuard guard;
+        ModalHookGuard hook;
         QString seen;
-        modal::setHook([&seen](QDialog &d) {
+        hook.set([&seen](QDialog &d) {
             seen = qobject_cast<QPrintPreviewDialog *>(&d) ? d.objectName() : QStringLiteral("other");
             return 0;
         });
-        QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("btnPrint")), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(w, "btnPrint"), Qt::LeftButton);
         QCOMPARE(seen, QStringLiteral("PrintPreview"));
     }
 
@@ -216,7 +212,7 @@ private slots:
         QCOMPARE(shownColumn(g, 0), (QStringList{"A001", "A002"}));
         QCOMPARE(g->gridModel()->columnCount(), 15);
         QVERIFY(!g->gridModel()->hasFooter());
-        auto *card = w.findChild<QLineEdit *>(QStringLiteral("fedtKH"));
+        auto *card = child<QLineEdit>(w, "fedtKH");
         QTest::keyClicks(card, QStringLiteral("A002"));
         QTest::keyClick(card, Qt::Key_Return);
         QCOMPARE(shownColumn(g, 1), QStringList{"李四"});
@@ -224,7 +220,7 @@ private slots:
         QCOMPARE(card->selectedText(), QStringLiteral("A002"));
         QCOMPARE(w.focusWidget(), card);
         card->clear();
-        auto *hobby = w.findChild<QLineEdit *>(QStringLiteral("fedtAH"));
+        auto *hobby = child<QLineEdit>(w, "fedtAH");
         hobby->setText(QStringLiteral("游"));
         QTest::keyClick(hobby, Qt::Key_Return);
         QCOMPARE(shownColumn(g, 0), QStringList{"A001"});
@@ -237,14 +233,14 @@ private slots:
         Tfrmcx_kczxx w(*app.ctx);
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("卡充值查询"));
-        QCOMPARE(w.findChild<QDateEdit *>(QStringLiteral("dp1"))->date(), QDate(2026, 11, 24));
-        QCOMPARE(w.findChild<QDateEdit *>(QStringLiteral("dp2"))->date(), QDate(2026, 12, 1));
+        QCOMPARE(child<QDateEdit>(w, "dp1")->date(), QDate(2026, 11, 24));
+        QCOMPARE(child<QDateEdit>(w, "dp2")->date(), QDate(2026, 12, 1));
         auto *g = w.grid();
         QCOMPARE(shownColumn(g, 0), (QStringList{"A001", "A002"}));
         QCOMPARE(shownColumn(g, 3), (QStringList{"￥100.00", "￥50.50"}));
         QCOMPARE(footer(g, 3), QStringLiteral("￥150.50"));
         QCOMPARE(shownColumn(g, 5), (QStringList{"经理", ""}));
-        auto *amount = w.findChild<QLineEdit *>(QStringLiteral("fedtJE"));
+        auto *amount = child<QLineEdit>(w, "fedtJE");
         amount->setText(QStringLiteral("五十"));
         QTest::keyClick(amount, Qt::Key_Return);
         QCOMPARE(app.prompts.lastText(), QStringLiteral("金额格式不正确!"));
@@ -254,7 +250,7 @@ private slots:
         w.query();
         QCOMPARE(shownColumn(g, 0), QStringList{"A002"});
         amount->setText(QStringLiteral("0"));
-        w.findChild<QDateEdit *>(QStringLiteral("dp1"))->setDate(QDate(2026, 11, 1));
+        child<QDateEdit>(w, "dp1")->setDate(QDate(2026, 11, 1));
         w.query();
         QCOMPARE(g->gridModel()->dataRowCount(), 3);
         QCOMPARE(xlsx_name(w), QStringLiteral("hycxkcz_data.xlsx"));
@@ -272,7 +268,7 @@ private slots:
         QCOMPARE(shownColumn(g, 5), (QStringList{"1", "1"}));
         QCOMPARE(footer(g, 5), QStringLiteral("2"));
         QCOMPARE(footer(g, 6), QStringLiteral("12"));
-        auto *state = w.findChild<QComboBox *>(QStringLiteral("comboZT"));
+        auto *state = child<QComboBox>(w, "comboZT");
         QCOMPARE(state->itemText(0), QStringLiteral("所有"));
         state->setCurrentIndex(2); // 已挂失
         w.query();
@@ -287,14 +283,14 @@ private slots:
         TfrmCX_JFWP w(*app.ctx);
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("礼品兑换查询"));
-        QCOMPARE(w.findChild<QDateEdit *>(QStringLiteral("dp1"))->date(), QDate(2026, 11, 1));
+        QCOMPARE(child<QDateEdit>(w, "dp1")->date(), QDate(2026, 11, 1));
         auto *g = w.grid();
         QCOMPARE(shownColumn(g, 3), QStringList{"毛巾"});
         QCOMPARE(shownColumn(g, 7), QStringList{"系统管理员"});
         QCOMPARE(footer(g, 4), QStringLiteral("2"));
         QCOMPARE(footer(g, 5), QStringLiteral("40"));
         QCOMPARE(footer(g, 6), QString()); // 剩余积分 is not summed
-        auto *gift = w.findChild<QLineEdit *>(QStringLiteral("fedtLPMC"));
+        auto *gift = child<QLineEdit>(w, "fedtLPMC");
         gift->setText(QStringLiteral("拖"));
         QTest::keyClick(gift, Qt::Key_Return);
         QCOMPARE(g->gridModel()->dataRowCount(), 0);
@@ -305,9 +301,9 @@ private slots:
         TestApp app;
         TileRegistry registry;
         registerAllTiles(registry);
-        HookGuard guard;
+        ModalHookGuard hook;
         QStringList opened;
-        modal::setHook([&opened](QDialog &d) {
+        hook.set([&opened](QDialog &d) {
             opened << d.objectName();
             return 0;
         });

@@ -46,7 +46,7 @@ private slots:
         TfrmkyBase w(*app.ctx);
         w.setKind(kind);
         w.show();
-        const auto button = [&w](const char *name) { return w.findChild<QToolButton *>(QLatin1String(name)); };
+        const auto button = [&w](const char *name) { return child<QToolButton>(w, name); };
         QCOMPARE(!button("tbtnAdd")->isHidden(), add);
         QCOMPARE(!button("tbtndel")->isHidden(), del);
         QCOMPARE(button("tbtnModify")->text(), modify);
@@ -66,14 +66,13 @@ private slots:
         w.show();
         QCOMPARE(w.pos(), QPoint(10 + 300 + 1, 50 + 200)); // the window with its frame
         QString seen;
-        modal::setHook([&seen](QDialog &d) {
+        ModalHookGuard hook([&seen](QDialog &d) {
             seen = qobject_cast<QPrintPreviewDialog *>(&d) ? d.windowTitle() : QString();
             return 0;
         });
-        QTest::mouseClick(w.findChild<QToolButton *>(QStringLiteral("tbtnPrint")), Qt::LeftButton);
-        modal::setHook({});
+        QTest::mouseClick(child<QToolButton>(w, "tbtnPrint"), Qt::LeftButton);
         QCOMPARE(seen, QStringLiteral("打印预览"));
-        QTest::mouseClick(w.findChild<QToolButton *>(QStringLiteral("tbtnBack")), Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(w, "tbtnBack"), Qt::LeftButton);
         QVERIFY(!w.isVisible());
     }
 };

@@ -1,0 +1,137 @@
+#include "testsupport.h"
+
+#include "common/datagrid.h"
+#include "common/gridprinter.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+// Rows of (name, fen, count).
+RowSet rows(const QVector<std::tuple<QString, qint64, int>> &data) {
+    RowSet rs;
+    rs.columns = {QStringLiteral("Name"), QStringLiteral("Amount"), QStringLiteral("Qty")};
+    for (const auto &[name, fen, qty] : data)
+        rs.rows.push_back({name, fen, qty});
+    return rs;
+}
+
+QVector<GridColumn> columns() {
+    return {{QStringLiteral("名称"), QStringLiteral("name")}, // fields are found ignoring case
+            {QStringLiteral("金额"), QStringLiteral("Amount"), GridColumn::Money, true, {}, QStringLiteral("￥")},
+            {QStringLiteral("数量"), QStringLiteral("Qty"), GridColumn::Integer, true}};
+}
+} // namespace
+
+class TestDataGrid : public QObject {
+    Q_OBJECT
+private slots:
+    // Amounts are fen; the footer sums them exactly and follows the filter.
+    void moneyInFenAndFooterTotals_data() {
+        QTest::addColumn<QVector<qint64>>("fen");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("tenths that a double would not sum")
+            << QVector<qint64>{10, 20} << QStringList{"￥0.10", "￥0.20"} << "￥0.30";
+        QTest::newRow("negative and large")
+            << QVector<qint64>{-350, 123456789012} << QStringList{"￥-3.50", "￥1234567890.12"} << "￥1234567886.62";
+        QTest::newRow("no rows") << QVector<qint64>{} << QStringList{} << "￥0.00";
+    }
+    void moneyInFenAndFooterTotals() {
+        QFETCH(QVector<qint64>, fen);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, total);
+        DataGrid grid;
+        GridModel *m = grid.gridModel();
+        m->setColumns(columns());
+        m->setFooter(true);
+        QVector<std::tuple<QString, qint64, int>> data;
+        for (qint64 f : fen)
+            data.push_back({QStringLiteral("x"), f, 2});
+        m->setRows(rows(data));
+        QStringList got;
+        for (int r = 0; r < m->dataRowCount(); ++r)
+            got << m->displayText(r, 1);
+        QCOMPARE(got, shown);
+        QCOMPARE(m->displayText(m->dataRowCount(), 0), QStringLiteral("合 计"));
+        QCOMPARE(m->displayText(m->dataRowCount(), 1), total);
+        QCOMPARE(m->displayText(m->dataRowCount(), 2), QString::number(2 * fen.size()));
+        QCOMPARE(m->data(m->index(m->dataRowCount(), 1), Qt::AccessibleTextRole).toString(), total);
+    }
+
+    void footerFollowsTheFilter() {
+        DataGrid grid;
+        GridModel *m = grid.gridModel();
+        m->setColumns(columns());
+        m->setFooter(true);
+        m->setRows(rows({{QStringLiteral("a"), 100, 1}, {QStringLiteral("b"), 250, 4}, {QStringLiteral("a"), 5, 2}}));
+        QCOMPARE(m->footerText(1), QStringLiteral("￥3.55"));
+        m->setFilter(
+            [](const RowSet &rs, int r) { return rs.value(r, QStringLiteral("Name")) == QStringLiteral("a"); });
+        QCOMPARE(m->footerText(1), QStringLiteral("￥1.05"));
+        QCOMPARE(m->footerText(2), QStringLiteral("3"));
+        m->setFilter(nullptr);
+        QCOMPARE(m->footerText(2), QStringLiteral("7"));
+        m->setFooter(false);
+        QCOMPARE(m->displayText(m->dataRowCount(), 0), QString());
+    }
+
+    // The "合 计" row stays on screen while a long list scrolls, under the same columns.
+    void footerStaysInViewWhileScrolling() {
+        DataGrid grid;
+        GridModel *m = grid.gridModel();
+        m->setColumns(columns());
+        m->setFooter(true);
+        QVector<std::tuple<QString, qint64, int>> data;
+        for (int i = 0; i < 200; ++i)
+            data.push_back({QStringLiteral("第%1行").arg(i), 100, 1});
+        m->setRows(rows(data));
+        grid.resize(400, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QTableView *footer = grid.footerView();
+        const auto check = [&] {
+            QVERIFY(footer->isVisible());
+            const QRect vp = grid.viewport()->geometry();
+            QVERIFY(vp.contains(footer->geometry()));
+            QCOMPARE(footer->geometry().bottom(), vp.bottom());
+            QCOMPARE(footer->model()->rowCount(), 1);
+            QCOMPARE(footer->model()->index(0, 1).data().toString(), QStringLiteral("￥200.00"));
+            QCOMPARE(footer->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("合 计"));
+            for (int c = 0; c < m->columnCount(); ++c)
+                QCOMPARE(footer->columnWidth(c), grid.columnWidth(c));
+        };
+        check();
+        grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum() / 2);
+        check();
+        grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+        check();
+        grid.setColumnWidth(0, 500);
+        QCOMPARE(footer->columnWidth(0), 500);
+        grid.horizontalScrollBar()->setValue(40);
+        QCOMPARE(footer->horizontalScrollBar()->value(), grid.horizontalScrollBar()->value());
+
+        // A short list: the footer sits on its own row, right under the data.
+        m->setRows(rows({{QStringLiteral("a"), 1, 1}}));
+        QCoreApplication::processEvents(); // the view lays out its rows again
+        QCOMPARE(footer->geometry().top() - grid.viewport()->geometry().top(), grid.rowViewportPosition(1));
+        m->setFooter(false);
+        QVERIFY(!footer->isVisible());
+    }
+
+    // Printing and export read the footer through the model too.
+    void exportCarriesYuanNumbers() {
+        DataGrid grid;
+        grid.gridModel()->setColumns(columns());
+        grid.gridModel()->setRows(rows({{QStringLiteral("a"), 1050, 3}}));
+        const auto out = gridexport::rows(grid);
+        QCOMPARE(out.size(), 1);
+        QCOMPARE(out[0][0].toString(), QStringLiteral("a"));
+        QCOMPARE(out[0][1].toDouble(), 10.5);
+        QCOMPARE(out[0][2].toDouble(), 3.0);
+    }
+};
+
+QTEST_MAIN(TestDataGrid)
+#include "tst_datagrid.moc"
