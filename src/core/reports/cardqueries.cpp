@@ -200,8 +200,12 @@ Result recharges(Database &db, const RechargeFilter &f) {
         "inner join CardInfo on CardBill.CardID=CardInfo.CardID) inner join Users on CardBill.OpUser=Users.UserID) "
         "left join CustomerInfo on CardInfo.CardCustID=CustomerInfo.CustID where (OpType='充值' or OpType='开户')"));
     sql.prefix(kAnd, QStringLiteral("CardBill.CardID"), QStringLiteral(":kh"), f.cardId);
-    sql.add(QStringLiteral(" and OpTime >= :d1"), QStringLiteral(":d1"), dayStart(f.from));
-    sql.add(QStringLiteral(" and OpTime <= :d2"), QStringLiteral(":d2"), dayAfter(f.to));
+    // With a card number typed, the card's few rows come through the card index; a bare date
+    // column here would lead the planner to walk years of movements by date instead (3 s on three
+    // busy years against under a millisecond), so the dates are then compared as an expression.
+    const QString opTime = f.cardId.isEmpty() ? QStringLiteral("OpTime") : QStringLiteral("coalesce(OpTime,'')");
+    sql.add(QStringLiteral(" and %1 >= :d1").arg(opTime), QStringLiteral(":d1"), dayStart(f.from));
+    sql.add(QStringLiteral(" and %1 <= :d2").arg(opTime), QStringLiteral(":d2"), dayAfter(f.to));
     if (!f.operatorName.isEmpty())
         sql.prefix(kAnd, QStringLiteral("UserName"), QStringLiteral(":czy"), f.operatorName, false);
     if (!f.name.isEmpty())
