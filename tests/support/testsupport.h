@@ -69,6 +69,31 @@ private:
     QString nextFile() { return files.isEmpty() ? QString() : files.dequeue(); }
 };
 
+// An SMS gateway that counts its calls and answers as told.
+class FakeSmsGateway : public SmsGateway {
+public:
+    int opens = 0, logins = 0, keepAlives = 0, logouts = 0, closes = 0;
+    int openHandle = 7;     // what SkOpen returns (0: the gateway cannot be reached)
+    int loginResult = 0;    // 0: accepted
+    int keepAliveResult = 0;
+    QString lastPassword;
+    int SkOpen(const QString &, int) override { return ++opens, openHandle; }
+    int SkSetTimeout(int, int) override { return 0; }
+    int SkLogin(int, const QString &, const QString &pwd) override {
+        ++logins;
+        lastPassword = pwd;
+        return loginResult;
+    }
+    int SkQueryAccu(int, int *) override { return 0; }
+    int SkMultiSend(int, int, const QString &, const QString &, const QString &, const QString &, QByteArray &,
+                    QByteArray &) override {
+        return 0;
+    }
+    int SkKeepAlive(int) override { return ++keepAlives, keepAliveResult; }
+    int SkLogout(int) override { return ++logouts, 0; }
+    int SkClose(int) override { return ++closes, 0; }
+};
+
 // A fresh application folder with its own encrypted database, a fixed clock and recorded prompts.
 class TestApp {
 public:

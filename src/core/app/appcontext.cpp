@@ -2,10 +2,12 @@
 
 #include "app/clock.h"
 #include "app/database.h"
+#include "app/util.h"
 
 #include <QDir>
 
-AppContext::AppContext(QString dir, Clock &c, Prompts &p) : appDir(std::move(dir)), clock(&c), prompts(&p) {}
+AppContext::AppContext(QString dir, Clock &c, Prompts &p)
+    : appDir(std::move(dir)), clock(&c), prompts(&p), networkPresent(IsNetworkPresent) {}
 
 AppContext::~AppContext() = default;
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class Clock;
@@ -33,6 +34,8 @@ public:
     Clock *clock;
     Prompts *prompts;
     SmsGateway *gateway = nullptr; // none configured yet
+    // Whether a network is up (IsNetworkPresent); tests answer it either way.
+    std::function<bool()> networkPresent;
 
     QString operatorId;
     QString operatorName;

@@ -96,7 +96,7 @@ void openSms(AppContext &ctx) {
     ctx.sms.port = st.value(1).toString();
     ctx.sms.user = st.value(2).toString();
     ctx.sms.password = ScrambleText(st.value(3).toString(), false);
-    if (!ctx.gateway || !IsNetworkPresent())
+    if (!ctx.gateway || !ctx.networkPresent || !ctx.networkPresent())
         return;
     ctx.sms.handle = ctx.gateway->SkOpen(ctx.sms.address, ctx.sms.port.toInt());
     if (ctx.sms.handle != 0 && ctx.gateway->SkLogin(ctx.sms.handle, ctx.sms.user, ctx.sms.password) == 0) {

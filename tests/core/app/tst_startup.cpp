@@ -13,28 +13,6 @@
 #include <QTest>
 
 namespace {
-class FakeGateway : public SmsGateway {
-public:
-    int opens = 0, logins = 0, logouts = 0, closes = 0;
-    int loginResult = 0;
-    QString lastPassword;
-    int SkOpen(const QString &, int) override { return ++opens, 7; }
-    int SkSetTimeout(int, int) override { return 0; }
-    int SkLogin(int, const QString &, const QString &pwd) override {
-        ++logins;
-        lastPassword = pwd;
-        return loginResult;
-    }
-    int SkQueryAccu(int, int *) override { return 0; }
-    int SkMultiSend(int, int, const QString &, const QString &, const QString &, const QString &, QByteArray &,
-                    QByteArray &) override {
-        return 0;
-    }
-    int SkKeepAlive(int) override { return 0; }
-    int SkLogout(int) override { return ++logouts, 0; }
-    int SkClose(int) override { return ++closes, 0; }
-};
-
 void writeFile(const QString &path, const QByteArray &text) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -266,10 +244,28 @@ private slots:
         QCOMPARE(ScrambleText(stored, false), plain);
     }
 
+    // Both branches of the gateway start-up, whatever network this machine has.
+    void smsGateway_data() {
+        QTest::addColumn<bool>("network");
+        QTest::addColumn<int>("handle");
+        QTest::addColumn<int>("loginResult");
+        QTest::addColumn<bool>("loggedIn");
+        QTest::newRow("network, login accepted") << true << 7 << 0 << true;
+        QTest::newRow("network, login refused") << true << 7 << 1 << false;
+        QTest::newRow("network, gateway unreachable") << true << 0 << 0 << false;
+        QTest::newRow("no network") << false << 7 << 0 << false;
+    }
     void smsGateway() {
-        FakeGateway gw; // outlives the fixture, which closes the gateway
+        QFETCH(bool, network);
+        QFETCH(int, handle);
+        QFETCH(int, loginResult);
+        QFETCH(bool, loggedIn);
+        FakeSmsGateway gw; // outlives the fixture, which closes the gateway
+        gw.openHandle = handle;
+        gw.loginResult = loginResult;
         TestApp app;
         app.ctx->gateway = &gw;
+        app.ctx->networkPresent = [network] { return network; };
         datamodule::openSms(*app.ctx);
         QCOMPARE(gw.opens, 0); // empty smsset: never opened
         QVERIFY(app.ctx->sms.address.isEmpty());
@@ -279,19 +275,17 @@ private slots:
             {{QStringLiteral(":p"), ScrambleText(QStringLiteral("pw"), true)}});
         datamodule::openSms(*app.ctx);
         QCOMPARE(app.ctx->sms.password, QStringLiteral("pw"));
-        if (IsNetworkPresent()) {
-            QCOMPARE(gw.opens, 1);
-            QCOMPARE(gw.lastPassword, QStringLiteral("pw"));
-            QVERIFY(app.ctx->sms.loggedIn);
-            QCOMPARE(app.ctx->sms.lastKeepAlive, app.clock.now());
-            datamodule::close(*app.ctx);
-            QCOMPARE(gw.logouts, 1);
-            QCOMPARE(gw.closes, 1);
-            QCOMPARE(app.ctx->sms.handle, 0);
-        } else {
-            QCOMPARE(gw.opens, 0);
-            QVERIFY(!app.ctx->sms.loggedIn);
-        }
+        QCOMPARE(gw.opens, network ? 1 : 0);
+        QCOMPARE(gw.logins, network && handle != 0 ? 1 : 0);
+        QCOMPARE(app.ctx->sms.loggedIn, loggedIn);
+        if (!loggedIn)
+            return;
+        QCOMPARE(gw.lastPassword, QStringLiteral("pw"));
+        QCOMPARE(app.ctx->sms.lastKeepAlive, app.clock.now());
+        datamodule::close(*app.ctx);
+        QCOMPARE(gw.logouts, 1);
+        QCOMPARE(gw.closes, 1);
+        QCOMPARE(app.ctx->sms.handle, 0);
     }
 
     void printSettingsDefaults() {

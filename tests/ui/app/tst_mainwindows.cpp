@@ -215,39 +215,26 @@ private slots:
     }
 
     void smsKeepAlive() {
-        struct Gw : SmsGateway {
-            int alive = 0, result = 0;
-            int SkOpen(const QString &, int) override { return 1; }
-            int SkSetTimeout(int, int) override { return 0; }
-            int SkLogin(int, const QString &, const QString &) override { return 0; }
-            int SkQueryAccu(int, int *) override { return 0; }
-            int SkMultiSend(int, int, const QString &, const QString &, const QString &, const QString &, QByteArray &,
-                            QByteArray &) override {
-                return 0;
-            }
-            int SkKeepAlive(int) override { return ++alive, result; }
-            int SkLogout(int) override { return 0; }
-            int SkClose(int) override { return 0; }
-        } gw;
+        FakeSmsGateway gw;
         TestApp app;
         app.loginAs(QStringLiteral("admin"));
         TfrmTarvelxyMain w(*app.ctx);
         app.ctx->gateway = &gw;
         w.keepAlive(); // not logged in: nothing
-        QCOMPARE(gw.alive, 0);
+        QCOMPARE(gw.keepAlives, 0);
         app.ctx->sms.loggedIn = true;
         app.ctx->sms.handle = 5;
         app.ctx->sms.lastKeepAlive = app.clock.now().addSecs(-5 * 60 - 30); // 5 whole minutes: not yet
         w.keepAlive();
-        QCOMPARE(gw.alive, 0);
+        QCOMPARE(gw.keepAlives, 0);
         app.ctx->sms.lastKeepAlive = app.clock.now().addSecs(-6 * 60);
-        gw.result = 1; // a failed keep-alive keeps the old time, so the next tick retries
+        gw.keepAliveResult = 1; // a failed keep-alive keeps the old time, so the next tick retries
         w.keepAlive();
-        QCOMPARE(gw.alive, 1);
+        QCOMPARE(gw.keepAlives, 1);
         QCOMPARE(app.ctx->sms.lastKeepAlive, app.clock.now().addSecs(-6 * 60));
-        gw.result = 0;
+        gw.keepAliveResult = 0;
         w.keepAlive();
-        QCOMPARE(gw.alive, 2);
+        QCOMPARE(gw.keepAlives, 2);
         QCOMPARE(app.ctx->sms.lastKeepAlive, app.clock.now());
         app.ctx->sms.loggedIn = false; // the fixture closes without a logout
         app.ctx->gateway = nullptr;
