@@ -38,6 +38,13 @@ const QString kWhere = QStringLiteral("where");
 
 // Every CardInfo column but the password, with the member's name. A filter on the member's name
 // starts from the member table (an inner join: a card without a member has no name to match).
+QString balanceFrom(bool fromMembers) {
+    return QStringLiteral(" from ") +
+           (fromMembers ? QStringLiteral("CustomerInfo inner join CardInfo on CardInfo.CardCustID=CustomerInfo.CustID")
+                        : QStringLiteral("CardInfo left join CustomerInfo on CardInfo.CardCustID=CustomerInfo.CustID")) +
+           QStringLiteral(" inner join RebateInfo on CardInfo.CardType=RebateInfo.CardType");
+}
+
 QString balanceBase(bool fromMembers) {
     return QStringLiteral(
                "select CardInfo.CardID as CardID,CustomerName,CardInfo.CustomerID as CustomerID,TypeName,"
@@ -45,10 +52,19 @@ QString balanceBase(bool fromMembers) {
                "CardInfo.TotalExpenditure as TotalExpenditure,CardInfo.CardType as CardType,"
                "CardInfo.CardCustID as CardCustID,CardInfo.TotalScore as TotalScore,CardInfo.ZSCORE as ZSCORE,"
                "CardInfo.KJE as KJE,CardInfo.CurrentExpenditure as CurrentExpenditure,CardInfo.BKRY as BKRY,"
-               "CardInfo.CreateTime as CreateTime from ") +
-           (fromMembers ? QStringLiteral("CustomerInfo inner join CardInfo on CardInfo.CardCustID=CustomerInfo.CustID")
-                        : QStringLiteral("CardInfo left join CustomerInfo on CardInfo.CardCustID=CustomerInfo.CustID")) +
-           QStringLiteral(" inner join RebateInfo on CardInfo.CardType=RebateInfo.CardType");
+               "CardInfo.CreateTime as CreateTime") +
+           balanceFrom(fromMembers);
+}
+
+const QString kBalanceTotals = QStringLiteral(
+    "select count(*) as n,sum(CardInfo.Balance) as balance,sum(CardInfo.CurrentScore) as score,"
+    "sum(CardInfo.TotalExpenditure) as spent");
+
+void addPage(Sql &sql, const Page &page) {
+    if (page.limit < 0)
+        return;
+    sql.add(QStringLiteral(" limit :lim"), QStringLiteral(":lim"), page.limit);
+    sql.add(QStringLiteral(" offset :off"), QStringLiteral(":off"), page.offset);
 }
 
 bool wholeNumber(const QString &s, qlonglong &out) {
@@ -111,9 +127,11 @@ QString dayAfter(const QDate &d) {
     return dayStart(d.addDays(1));
 }
 
-Result cardBalance(Database &db, const BalanceFilter &f) {
+namespace {
+// Adds the filter's condition to sql; a value that is not a number of the field's kind gives the
+// refusal and a condition that selects nothing.
+Outcome balanceWhere(Sql &sql, const BalanceFilter &f) {
     const QString v = f.value;
-    Sql sql(balanceBase(f.field == ByName && !v.isEmpty()));
     switch (f.field) {
     case ByName:
         sql.prefix(kWhere, QStringLiteral("CustomerName"), QStringLiteral(":v"), v);
@@ -147,13 +165,9 @@ Result cardBalance(Database &db, const BalanceFilter &f) {
                 bound = d;
         }
         if (!bound.isValid()) {
-            Result r;
-            r.outcome =
-                Outcome::refuse(QStringLiteral("输入格式不正确!"), QStringLiteral("fedtValue2"), Prompts::Icon::Error);
-            Sql none(balanceBase(false));
-            none.add(QStringLiteral(" where 1=0"));
-            r.rows = none.run(db);
-            return r;
+            sql.add(QStringLiteral(" where 1=0"));
+            return Outcome::refuse(QStringLiteral("输入格式不正确!"), QStringLiteral("fedtValue2"),
+                                   Prompts::Icon::Error);
         }
         const QString column = f.field == ByScore     ? QStringLiteral("CardInfo.CurrentScore")
                                : f.field == ByBalance ? QStringLiteral("CardInfo.Balance")
@@ -166,17 +180,63 @@ Result cardBalance(Database &db, const BalanceFilter &f) {
         sql.prefix(kWhere, QStringLiteral("CardInfo.CardID"), QStringLiteral(":v"), v);
         break;
     }
-    sql.add(QStringLiteral(" order by CardInfo.CardID"));
+    return Outcome::success();
+}
+
+bool fromMembers(const BalanceFilter &f) {
+    return f.field == ByName && !f.value.isEmpty();
+}
+} // namespace
+
+Result cardBalance(Database &db, const BalanceFilter &f, const Page &page) {
+    Sql sql(balanceBase(fromMembers(f)));
     Result r;
+    r.outcome = balanceWhere(sql, f);
+    sql.add(QStringLiteral(" order by CardInfo.CardID"));
+    addPage(sql, page);
     r.rows = sql.run(db);
     return r;
 }
 
-RowSet members(Database &db, const MemberFilter &f) {
+BalanceTotals cardBalanceTotals(Database &db, const BalanceFilter &f) {
+    Sql sql(kBalanceTotals + balanceFrom(fromMembers(f)));
+    balanceWhere(sql, f);
+    const RowSet rs = sql.run(db);
+    BalanceTotals t;
+    t.rows = rs.value(0, QStringLiteral("n")).toInt();
+    t.balance = rs.money(0, QStringLiteral("balance"));
+    t.score = rs.value(0, QStringLiteral("score")).toLongLong();
+    t.spent = rs.money(0, QStringLiteral("spent"));
+    return t;
+}
+
+namespace {
+void memberWhere(Sql &sql, const MemberFilter &f);
+const QString kMembersFrom =
+    QStringLiteral(" from CustomerInfo inner join CardInfo on CustomerInfo.CustID=CardInfo.CardCustID");
+} // namespace
+
+RowSet members(Database &db, const MemberFilter &f, const Page &page) {
     Sql sql(QStringLiteral("select CardID,CustomerName,CustomerInfo.CustomerID as "
                            "CustomerID,BirthDay,Sex,Telephone,Mobile,Fax,E_Mail,Company,"
-                           "Business,Addr,KHAH,PostalCode,BZ,CustID from CustomerInfo inner join CardInfo on "
-                           "CustomerInfo.CustID=CardInfo.CardCustID"));
+                           "Business,Addr,KHAH,PostalCode,BZ,CustID") +
+            kMembersFrom);
+    memberWhere(sql, f);
+    if (page.limit >= 0) {
+        sql.add(QStringLiteral(" order by CardID"));
+        addPage(sql, page);
+    }
+    return sql.run(db);
+}
+
+int memberCount(Database &db, const MemberFilter &f) {
+    Sql sql(QStringLiteral("select count(*) as n") + kMembersFrom);
+    memberWhere(sql, f);
+    return sql.run(db).value(0, QStringLiteral("n")).toInt();
+}
+
+namespace {
+void memberWhere(Sql &sql, const MemberFilter &f) {
     sql.prefix(kWhere, QStringLiteral("CardID"), QStringLiteral(":kh"), f.cardId);
     if (!f.name.isEmpty())
         sql.prefix(kAnd, QStringLiteral("CustomerName"), QStringLiteral(":xm"), f.name);
@@ -184,8 +244,8 @@ RowSet members(Database &db, const MemberFilter &f) {
         sql.prefix(kAnd, QStringLiteral("KHAH"), QStringLiteral(":ah"), f.hobby, false);
     if (!f.address.isEmpty())
         sql.prefix(kAnd, QStringLiteral("Addr"), QStringLiteral(":dz"), f.address, false);
-    return sql.run(db);
 }
+} // namespace
 
 Result recharges(Database &db, const RechargeFilter &f) {
     Result r;

@@ -35,14 +35,28 @@ struct BalanceFilter {
 };
 // A value that is not a number of the field's kind is refused with "输入格式不正确!" (error icon)
 // and the rows come back empty, so the window shows an empty list.
-Result cardBalance(Database &db, const BalanceFilter &f);
+// page limits the rows (ordered by card number) for a grid that fetches them as it scrolls.
+struct Page {
+    int offset = 0;
+    int limit = -1; // every row
+};
+Result cardBalance(Database &db, const BalanceFilter &f, const Page &page = {});
+// The footer of the card balance list from one aggregate over every row the filter selects.
+struct BalanceTotals {
+    int rows = 0;
+    Money balance;
+    qint64 score = 0;
+    Money spent;
+};
+BalanceTotals cardBalanceTotals(Database &db, const BalanceFilter &f);
 
 // Member information: members joined to their cards (members without a card are not listed).
 struct MemberFilter {
     QString cardId; // always applied
     QString name, hobby, address;
 };
-RowSet members(Database &db, const MemberFilter &f);
+RowSet members(Database &db, const MemberFilter &f, const Page &page = {});
+int memberCount(Database &db, const MemberFilter &f);
 
 // Recharges and openings of cards between two days (both included).
 struct RechargeFilter {

@@ -17,10 +17,58 @@ void GridModel::setColumns(QVector<GridColumn> columns) {
 
 void GridModel::setRows(RowSet rows) {
     beginResetModel();
+    m_fetch = nullptr;
+    m_aggregate.clear();
     m_rows = std::move(rows);
     resolveFields();
     rebuild();
     endResetModel();
+}
+
+void GridModel::setPaged(int total, PageFetch fetch, QHash<QString, QVariant> footerTotals, int pageSize) {
+    beginResetModel();
+    m_pageSize = pageSize > 0 ? pageSize : 500;
+    m_rows = fetch(0, m_pageSize);
+    m_fetch = std::move(fetch);
+    m_total = total;
+    m_aggregate = std::move(footerTotals);
+    resolveFields();
+    rebuild();
+    endResetModel();
+}
+
+bool GridModel::canFetchMore(const QModelIndex &parent) const {
+    return !parent.isValid() && m_fetch && m_rows.size() < m_total;
+}
+
+void GridModel::fetchMore(const QModelIndex &parent) {
+    if (!canFetchMore(parent))
+        return;
+    RowSet more = m_fetch(m_rows.size(), m_pageSize);
+    if (more.isEmpty()) {
+        m_total = m_rows.size(); // rows went away since the count: stop asking
+        return;
+    }
+    QVector<int> added;
+    for (int i = 0; i < more.size(); ++i)
+        if (!m_filter || m_filter(more, i))
+            added << m_rows.size() + i;
+    const int first = dataRowCount();
+    if (!added.isEmpty())
+        beginInsertRows(QModelIndex(), first, first + static_cast<int>(added.size()) - 1);
+    m_rows.rows += more.rows;
+    m_visible += added;
+    if (!added.isEmpty())
+        endInsertRows();
+}
+
+void GridModel::fetchAll() {
+    while (canFetchMore(QModelIndex())) {
+        const int before = m_rows.size();
+        fetchMore(QModelIndex());
+        if (m_rows.size() == before)
+            break;
+    }
 }
 
 void GridModel::resolveFields() {
@@ -73,6 +121,10 @@ void GridModel::rebuild() {
         }
         if (!col.total || f < 0) {
             m_totals << QString();
+            continue;
+        }
+        if (m_fetch) { // paged: the aggregate over every row, not the sum of the loaded ones
+            m_totals << valueText(col, m_aggregate.value(col.field, 0));
             continue;
         }
         switch (col.kind) {

@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QHash>
 
 #include <functional>
 
@@ -31,6 +32,16 @@ public:
     void setColumns(QVector<GridColumn> columns);
     const QVector<GridColumn> &columns() const { return m_columns; }
     void setRows(RowSet rows);
+    // Rows fetched a page at a time as the view scrolls down: fetch(offset, limit) gives the rows
+    // from offset on, total is how many the query selects, and the footer shows footerTotals
+    // (field -> value, from one aggregate) instead of sums of the loaded rows.
+    using PageFetch = std::function<RowSet(int offset, int limit)>;
+    void setPaged(int total, PageFetch fetch, QHash<QString, QVariant> footerTotals = {}, int pageSize = 500);
+    // Loads every remaining page (before export and print).
+    void fetchAll();
+    int totalRowCount() const { return m_fetch ? m_total : dataRowCount(); }
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
     const RowSet &rowSet() const { return m_rows; }
     void setFooter(bool on);
     bool hasFooter() const { return m_footer; }
@@ -62,4 +73,8 @@ private:
     bool m_footer = false;
     std::function<QColor(const RowSet &, int)> m_color;
     std::function<bool(const RowSet &, int)> m_filter;
+    PageFetch m_fetch;
+    int m_total = 0;
+    int m_pageSize = 500;
+    QHash<QString, QVariant> m_aggregate;
 };

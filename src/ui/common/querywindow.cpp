@@ -100,6 +100,7 @@ void QueryWindow::exportData() {
     }
     if (!confirmThroughPrompts(m_ctx)(QStringLiteral("确认要导出数据吗？")))
         return;
+    grid()->gridModel()->fetchAll(); // the workbook holds every row, not just those scrolled to
     const QString path = exportPath();
     QString error;
     if (!xlsx::writeSheet(path, gridexport::titles(g), gridexport::rows(g), &error)) {
@@ -112,6 +113,7 @@ void QueryWindow::exportData() {
 }
 
 void QueryWindow::print() {
+    grid()->gridModel()->fetchAll();
     gridprint::preview(this, *grid(), titleLines(), 13);
 }
 

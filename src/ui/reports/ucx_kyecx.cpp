@@ -79,10 +79,23 @@ void Tfrmcx_kyecx::fieldChanged(int index) {
 }
 
 void Tfrmcx_kyecx::runQuery() {
-    const cardqueries::Result r = cardqueries::cardBalance(
-        m_ctx.database(), {m_field->currentIndex(), m_value->text(), m_op->currentIndex(), m_value2->text()});
-    grid()->gridModel()->setRows(r.rows);
-    outcome::show(m_ctx, this, r.outcome);
+    // Years of members make tens of thousands of cards: the rows come a page at a time as the
+    // list scrolls, the footer from one aggregate over them all.
+    const cardqueries::BalanceFilter f{m_field->currentIndex(), m_value->text(), m_op->currentIndex(),
+                                       m_value2->text()};
+    Database &db = m_ctx.database();
+    const cardqueries::Result first = cardqueries::cardBalance(db, f, {0, 0});
+    if (!first.outcome) {
+        grid()->gridModel()->setRows(first.rows);
+        outcome::show(m_ctx, this, first.outcome);
+        return;
+    }
+    const cardqueries::BalanceTotals t = cardqueries::cardBalanceTotals(db, f);
+    grid()->gridModel()->setPaged(
+        t.rows, [&db, f](int offset, int limit) { return cardqueries::cardBalance(db, f, {offset, limit}).rows; },
+        {{QStringLiteral("Balance"), t.balance.fen()},
+         {QStringLiteral("CurrentScore"), t.score},
+         {QStringLiteral("TotalExpenditure"), t.spent.fen()}});
 }
 
 void ShowCardBalanceQuery(AppContext &ctx, QWidget *parent) {

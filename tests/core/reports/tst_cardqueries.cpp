@@ -136,6 +136,38 @@ private slots:
         QCOMPARE(column(r.rows, QStringLiteral("CardID")), cards); // ordered by card number
     }
 
+    // Pages of the card list join up to the whole list, in card order, and the totals are those
+    // of every row the filter selects.
+    void balancePagesAndTotals() {
+        TestApp app;
+        Seed fx(app.db());
+        const int m = fx.member(QStringLiteral("张三"));
+        for (int i = 0; i < 7; ++i)
+            fx.card(QStringLiteral("P%1").arg(6 - i), m, 10.05 * (i + 1), 1, i, 0.01);
+        fx.card(QStringLiteral("Q1"), m, 99, 1, 100, 1);
+        const BalanceFilter f{ByCardId, QStringLiteral("p"), 0, {}};
+        QStringList paged;
+        for (int offset = 0; offset < 10; offset += 3)
+            paged << column(cardBalance(app.db(), f, {offset, 3}).rows, QStringLiteral("CardID"));
+        QCOMPARE(paged, column(cardBalance(app.db(), f).rows, QStringLiteral("CardID")));
+        QCOMPARE(paged.size(), 7);
+        QCOMPARE(paged.first(), QStringLiteral("P0"));
+        const BalanceTotals t = cardBalanceTotals(app.db(), f);
+        QCOMPARE(t.rows, 7);
+        QCOMPARE(t.balance, Money::fromFen(28140)); // 10.05 x (1 + ... + 7), exactly
+        QCOMPARE(t.score, qint64(21));
+        QCOMPARE(t.spent, Money::fromFen(7));
+        const BalanceFilter byName{ByName, QStringLiteral("张"), 0, {}};
+        QCOMPARE(cardBalanceTotals(app.db(), byName).rows, 8);
+        QCOMPARE(memberCount(app.db(), {QStringLiteral("P"), {}, {}, {}}), 7);
+        QCOMPARE(column(members(app.db(), {QStringLiteral("P"), {}, {}, {}}, {5, 5}), QStringLiteral("CardID")),
+                 (QStringList{"P5", "P6"}));
+        // A value the field refuses selects nothing on both.
+        const BalanceFilter bad{ByBalance, {}, 0, QStringLiteral("x")};
+        QVERIFY(!cardBalance(app.db(), bad, {0, 0}).outcome.ok);
+        QCOMPARE(cardBalanceTotals(app.db(), bad).rows, 0);
+    }
+
     void cardWithoutMemberLeftJoinedOnlyInBalanceQuery() {
         TestApp app;
         Seed s(app.db());

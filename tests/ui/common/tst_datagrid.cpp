@@ -121,6 +121,53 @@ private slots:
     }
 
     // Printing and export read the footer through the model too.
+    // A long list comes a page at a time as the view scrolls; the footer is the aggregate over
+    // every row, and export takes every row, not just those scrolled to.
+    void pagedRowsFetchAsTheViewScrolls() {
+        QVector<std::tuple<QString, qint64, int>> all;
+        for (int i = 0; i < 1234; ++i)
+            all.push_back({QStringLiteral("r%1").arg(i, 4, 10, QLatin1Char('0')), 100 + i, 1});
+        const RowSet source = rows(all);
+        int fetches = 0;
+        DataGrid g;
+        g.resize(400, 300);
+        GridModel *m = g.gridModel();
+        m->setColumns(columns());
+        m->setFooter(true);
+        m->setPaged(
+            source.size(),
+            [&](int offset, int limit) {
+                ++fetches;
+                RowSet page;
+                page.columns = source.columns;
+                page.rows = source.rows.mid(offset, limit);
+                return page;
+            },
+            {{QStringLiteral("Amount"), qint64(999999)}, {QStringLiteral("Qty"), 1234}}, 500);
+        QCOMPARE(m->dataRowCount(), 500);
+        QCOMPARE(m->totalRowCount(), 1234);
+        QCOMPARE(m->footerText(1), QStringLiteral("￥9999.99"));
+        QCOMPARE(m->footerText(2), QStringLiteral("1234"));
+        QVERIFY(m->canFetchMore({}));
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        g.verticalScrollBar()->setValue(g.verticalScrollBar()->maximum()); // the view asks for more
+        QTRY_VERIFY(m->dataRowCount() > 500);
+        m->fetchAll();
+        QCOMPARE(m->dataRowCount(), 1234);
+        QVERIFY(!m->canFetchMore({}));
+        QCOMPARE(m->displayText(1233, 0), QStringLiteral("r1233"));
+        QCOMPARE(m->footerText(1), QStringLiteral("￥9999.99")); // still the aggregate
+        const int calls = fetches;
+        m->fetchAll(); // nothing more to fetch
+        QCOMPARE(fetches, calls);
+        QCOMPARE(gridexport::rows(g).size(), 1234);
+        // Plain rows again: the footer sums what is loaded.
+        m->setRows(rows({{QStringLiteral("x"), 5, 2}}));
+        QCOMPARE(m->footerText(1), QStringLiteral("￥0.05"));
+        QVERIFY(!m->canFetchMore({}));
+    }
+
     void exportCarriesYuanNumbers() {
         DataGrid grid;
         grid.gridModel()->setColumns(columns());
