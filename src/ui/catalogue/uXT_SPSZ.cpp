@@ -17,7 +17,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-struct TfrmXT_SPSZ::ListSpec {
+struct TfrmXT_SPSZ::ListTabDesc {
     QString pageName;
     QString gridName;
     QString gridAccessibleName;
@@ -51,7 +51,7 @@ template <typename Dialog> void intakeIn(AppContext &ctx, QWidget *parent) {
     modal::exec(dlg);
 }
 
-TfrmXT_SPSZ::ListSpec itemsSpec() {
+TfrmXT_SPSZ::ListTabDesc itemsSpec() {
     return {
         QStringLiteral("tsXFSP"),
         QStringLiteral("DBGridEh1"),
@@ -91,7 +91,7 @@ TfrmXT_SPSZ::ListSpec itemsSpec() {
     };
 }
 
-TfrmXT_SPSZ::ListSpec giftsSpec() {
+TfrmXT_SPSZ::ListTabDesc giftsSpec() {
     return {
         QStringLiteral("tsLP"),
         QStringLiteral("DBGridEh2"),
@@ -145,37 +145,37 @@ TfrmXT_SPSZ::TfrmXT_SPSZ(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     connect(m_tabs, &QTabWidget::currentChanged, this, &TfrmXT_SPSZ::tabShown);
 }
 
-QWidget *TfrmXT_SPSZ::buildTab(Tab &tab, const ListSpec &spec) {
+QWidget *TfrmXT_SPSZ::buildTab(Tab &tab, const ListTabDesc &desc) {
     auto *page = new ListPage(m_ctx);
-    page->setObjectName(spec.pageName);
+    page->setObjectName(desc.pageName);
     page->setContentsMargins(8, 8, 8, 8);
     tab.page = page;
-    tab.load = [this, load = spec.load](bool searched, int field, const QString &text) {
+    tab.load = [this, load = desc.load](bool searched, int field, const QString &text) {
         return load(m_ctx, searched, field, text);
     };
 
-    const auto modify = [this, &tab, spec] {
+    const auto modify = [this, &tab, desc] {
         if (!tab.page->hasCurrentRow())
             return;
-        if (spec.edit(m_ctx, tab.page->currentValue(spec.keyField).toLongLong(), this))
+        if (desc.edit(m_ctx, tab.page->currentValue(desc.keyField).toLongLong(), this))
             reload(tab);
     };
-    ListPage::Tool add = spec.add, change = spec.modify, del = spec.remove, intake = spec.intake;
-    add.run = [this, &tab, spec] {
-        if (spec.edit(m_ctx, -1, this))
+    ListPage::Tool add = desc.add, change = desc.modify, del = desc.remove, intake = desc.intake;
+    add.run = [this, &tab, desc] {
+        if (desc.edit(m_ctx, -1, this))
             reload(tab);
     };
     change.run = modify;
-    del.run = [this, &tab, spec] { removeCurrent(tab, spec); };
-    intake.run = [this, &tab, spec] {
-        spec.takeIntoStock(m_ctx, this);
+    del.run = [this, &tab, desc] { removeCurrent(tab, desc); };
+    intake.run = [this, &tab, desc] {
+        desc.takeIntoStock(m_ctx, this);
         reload(tab);
     };
     intake.visible = m_ctx.settings.stockKeeping;
     for (const ListPage::Tool &t : {add, change, del, intake})
         page->addTool(t);
 
-    ListPage::Search search = spec.search;
+    ListPage::Search search = desc.search;
     search.run = [this, &tab](int field, const QString &text) {
         tab.searched = true;
         tab.field = field;
@@ -186,11 +186,11 @@ QWidget *TfrmXT_SPSZ::buildTab(Tab &tab, const ListSpec &spec) {
     page->onActivated(modify);
 
     DataGrid *grid = page->grid();
-    grid->setObjectName(spec.gridName);
-    grid->setAccessibleName(spec.gridAccessibleName);
-    if (spec.centredTitles)
+    grid->setObjectName(desc.gridName);
+    grid->setAccessibleName(desc.gridAccessibleName);
+    if (desc.centredTitles)
         grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    grid->gridModel()->setColumns(spec.columns);
+    grid->gridModel()->setColumns(desc.columns);
     // The name column takes the spare width, so the numbers on the right stay beside their titles.
     grid->horizontalHeader()->setStretchLastSection(false);
     grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -201,16 +201,16 @@ void TfrmXT_SPSZ::reload(Tab &tab) {
     tab.page->reload(QStringLiteral("刷新列表"), [&tab] { return tab.load(tab.searched, tab.field, tab.text); });
 }
 
-void TfrmXT_SPSZ::removeCurrent(Tab &tab, const ListSpec &spec) {
+void TfrmXT_SPSZ::removeCurrent(Tab &tab, const ListTabDesc &desc) {
     if (!tab.page->hasCurrentRow())
         return;
-    const qint64 key = tab.page->currentValue(spec.keyField).toLongLong();
-    const QString name = tab.page->currentValue(spec.nameField).toString();
-    if (!outcome::show(m_ctx, this, spec.checkDelete(m_ctx, key)))
+    const qint64 key = tab.page->currentValue(desc.keyField).toLongLong();
+    const QString name = tab.page->currentValue(desc.nameField).toString();
+    if (!outcome::show(m_ctx, this, desc.checkDelete(m_ctx, key)))
         return;
-    if (!confirmThroughPrompts(m_ctx)(spec.deleteQuestion.arg(name)))
+    if (!confirmThroughPrompts(m_ctx)(desc.deleteQuestion.arg(name)))
         return;
-    spec.remove_(m_ctx, key);
+    desc.remove_(m_ctx, key);
     reload(tab);
 }
 

@@ -20,7 +20,7 @@ public:
     void reloadGifts();
 
     // What one list tab shows and does; the items and the gifts tabs differ only in this.
-    struct ListSpec;
+    struct ListTabDesc;
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -34,9 +34,9 @@ private:
         QString text;
         std::function<RowSet(bool searched, int field, const QString &text)> load;
     };
-    QWidget *buildTab(Tab &tab, const ListSpec &spec);
+    QWidget *buildTab(Tab &tab, const ListTabDesc &desc);
     void reload(Tab &tab);
-    void removeCurrent(Tab &tab, const ListSpec &spec);
+    void removeCurrent(Tab &tab, const ListTabDesc &desc);
     void tabShown(int index);
 
     AppContext &m_ctx;
