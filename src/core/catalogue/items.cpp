@@ -100,10 +100,10 @@ Outcome saveItem(AppContext &ctx, const ItemInput &in) {
                  {QStringLiteral(":tcjeb"), QVariant::fromValue(value)}};
         if (add) {
             p.push_back({QStringLiteral(":Description"), in.name});
-            db.exec(QStringLiteral("Insert into ConsumeItemInfo(ItemFL,Description,Unit,TM,UnitPrice,ItemKCBZ,tcfs,"
-                                   "tcjeb) Values(:ItemFL,:Description,:Unit,:TM,:UnitPrice,:ItemKCBZ,:tcfs,:tcjeb)"),
-                    p);
-            key = db.lastInsertId();
+            key = db.insert(QStringLiteral("Insert into ConsumeItemInfo(ItemFL,Description,Unit,TM,UnitPrice,ItemKCBZ,"
+                                           "tcfs,tcjeb) Values(:ItemFL,:Description,:Unit,:TM,:UnitPrice,:ItemKCBZ,:tcfs,"
+                                           ":tcjeb)"),
+                            p, QStringLiteral("ConsumeItemID"));
         } else {
             p.push_back({QStringLiteral(":desc"), in.name});
             p.push_back({QStringLiteral(":ciid"), in.id});
