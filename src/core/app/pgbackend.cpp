@@ -86,13 +86,10 @@ QByteArray translateParams(const QString &sql, QStringList &names) {
             qsizetype j = i + 1;
             while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')))
                 ++j;
-            const QString name = sql.mid(i, j - i);
-            qsizetype idx = names.indexOf(name);
-            if (idx < 0) {
-                names << name;
-                idx = names.size() - 1;
-            }
-            out += QLatin1Char('$') + QString::number(idx + 1);
+            // Each use its own number: a name used for a citext and a text column would otherwise
+            // need one type for both.
+            names << sql.mid(i, j - i);
+            out += QLatin1Char('$') + QString::number(names.size());
             i = j - 1;
         } else {
             out += c;
@@ -112,10 +109,15 @@ public:
     }
     QString sql() const override { return m_sql; }
     void bind(const QString &name, const QVariant &value) override {
-        const qsizetype idx = m_names.indexOf(name);
-        if (idx < 0)
+        bool found = false;
+        for (qsizetype i = 0; i < m_names.size(); ++i) {
+            if (m_names[i] == name) {
+                m_values[i] = value;
+                found = true;
+            }
+        }
+        if (!found)
             throw DbError(QStringLiteral("unknown parameter ") + name, DbError::Kind::Other, m_sql);
-        m_values[idx] = value;
     }
     bool next() override {
         if (!m_res)
@@ -438,7 +440,7 @@ std::unique_ptr<DbBackend> connectPostgres(const Database::Server &server, const
     be->simple(QStringLiteral("SET lock_timeout = %1").arg(Database::kBusyTimeoutMs));
     if (!server.schema.trimmed().isEmpty()) {
         // The name comes from a file: the server quotes it (%I), it is never pasted in here.
-        PgCursor create(*be, QStringLiteral("select format('create schema if not exists %I', :s)"));
+        PgCursor create(*be, QStringLiteral("select format('create schema if not exists %I', cast(:s as text))"));
         create.bind(QStringLiteral(":s"), server.schema.trimmed());
         create.next();
         const QString sql = create.value(0).toString();
@@ -447,7 +449,7 @@ std::unique_ptr<DbBackend> connectPostgres(const Database::Server &server, const
         exists.next();
         if (exists.value(0).toLongLong() == 0)
             be->simple(sql);
-        PgCursor path(*be, QStringLiteral("select set_config('search_path', format('%I, public', :s), false)"));
+        PgCursor path(*be, QStringLiteral("select set_config('search_path', format('%I, public', cast(:s as text)), false)"));
         path.bind(QStringLiteral(":s"), server.schema.trimmed());
         path.next();
     }

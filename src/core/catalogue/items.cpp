@@ -32,7 +32,7 @@ QString itemCategoryText(const RowSet &rows, int row) {
 
 QVector<CategoryChoice> itemCategoryChoices(Database &db) {
     QVector<CategoryChoice> out{{QString(), QStringLiteral("未分类"), false}};
-    Statement st = db.prepare(QStringLiteral("select FLH,FLM,FLLB from ItemFL"));
+    Statement st = db.prepare(QStringLiteral("select FLH,FLM,FLLB from ItemFL order by rowid"));
     while (st.next())
         out.push_back(
             {st.text(QStringLiteral("FLH")), st.text(QStringLiteral("FLM")), st.integer(QStringLiteral("FLLB")) == 1});

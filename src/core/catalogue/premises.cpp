@@ -54,11 +54,11 @@ Outcome guardedInsert(Database &db, const QString &sql, const Params &params, co
 } // namespace
 
 RowSet loadRooms(Database &db) {
-    return db.query(QStringLiteral("select R_No,R_Name,BZ from K_Room"));
+    return db.query(QStringLiteral("select R_No,R_Name,BZ from K_Room order by rowid"));
 }
 
 RowSet loadHandCards(Database &db) {
-    return db.query(QStringLiteral("select SP_No,SP_Name,R_No,BZ,SP_State from SPXX"));
+    return db.query(QStringLiteral("select SP_No,SP_Name,R_No,BZ,SP_State from SPXX order by rowid"));
 }
 
 QStringList roomNumbers(Database &db) {

@@ -15,6 +15,8 @@ class TestDatabase : public QObject {
 private slots:
     void cipherIsLinked() {
         TestApp app;
+        if (TestApp::onServer())
+            QSKIP("encryption belongs to the embedded file");
         QVERIFY(!app.db().cipherVersion().isEmpty());
     }
 
@@ -37,11 +39,9 @@ private slots:
         QCOMPARE(expected.size(), 27);
         // The file holds exactly these tables (and the version marker), no more and no fewer.
         QStringList actual;
-        for (const auto &row :
-             app.db().query(QStringLiteral("select name from sqlite_master where type='table' and name not like "
-                                           "'sqlite_%' and name<>'schema_version'"))
-                 .rows)
-            actual << row[0].toString();
+        for (const QString &t : app.db().tables())
+            if (t.compare(QLatin1String("schema_version"), Qt::CaseInsensitive) != 0)
+                actual << t;
         QStringList want = expected;
         want.sort(Qt::CaseInsensitive);
         actual.sort(Qt::CaseInsensitive);
@@ -67,6 +67,8 @@ private slots:
         const RowSet r = app.db().query(QStringLiteral("select UserPwd from Users"));
         for (const auto &row : r.rows)
             QVERIFY(row[0].toString().startsWith(QStringLiteral("$argon2")));
+        if (TestApp::onServer())
+            return; // no file of ours to read
         app.ctx.reset();
         QFile f(app.dir.filePath(QStringLiteral("data/ZevEdodOde.dat")));
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -155,7 +157,17 @@ private slots:
             return a.compare(b, Qt::CaseInsensitive) < 0;
         });
         QCOMPARE(got, want);
-        if (!typed.isEmpty()) {
+        if (!typed.isEmpty() && TestApp::onServer()) {
+            // A handful of rows: the planner would rather scan, unless told scans cost too much.
+            app.db().execScript(QStringLiteral("set enable_seqscan = off"));
+            QString plan;
+            for (const auto &row : app.db().query(QStringLiteral("explain ") + sql, f.params).rows)
+                plan += row.last().toString() + QLatin1Char('\n');
+            app.db().execScript(QStringLiteral("reset enable_seqscan"));
+            QVERIFY2(plan.contains(QStringLiteral("Index")) && plan.contains(QStringLiteral("k_room_pkey")) &&
+                         !plan.contains(QStringLiteral("Seq Scan")),
+                     qPrintable(plan));
+        } else if (!typed.isEmpty()) {
             QString plan;
             for (const auto &row : app.db().query(QStringLiteral("explain query plan ") + sql, f.params).rows)
                 plan += row.last().toString();
@@ -278,6 +290,8 @@ private slots:
     // The copy is complete and opens with the same password; nothing of the work is left beside it.
     void backupWritesACompleteCopyInOneStep() {
         TestApp app;
+        if (TestApp::onServer())
+            QSKIP("a file copy is the embedded database's backup");
         QTemporaryDir bak;
         const QString target = bak.filePath(QStringLiteral("ZevEdodOdeBak.dat"));
         QFile old(target);
@@ -300,6 +314,8 @@ private slots:
 
     void backupIntoAMissingFolderFailsAndLeavesNothing() {
         TestApp app;
+        if (TestApp::onServer())
+            QSKIP("a file copy is the embedded database's backup");
         QVERIFY_THROWS_EXCEPTION(DbError, app.db().backupTo(app.dir.filePath(QStringLiteral("no/such/x.dat"))));
     }
 };

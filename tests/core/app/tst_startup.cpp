@@ -122,8 +122,7 @@ private slots:
         app.db().exec(QStringLiteral("insert into RebateInfo(TypeName,FeeTotal) values('A',1)"));
         app.db().exec(
             QStringLiteral("insert into CardInfo(CardID,CardType,CreateTime) values('C1',1,'2020-01-01 00:00:00')"));
-        app.db().execScript(
-            QStringLiteral("create trigger boom before update on CardInfo begin select raise(abort,'x'); end"));
+        app.refuseWrites(QStringLiteral("CardInfo"), QStringLiteral("update"), QStringLiteral("x"));
         QVERIFY_THROWS_EXCEPTION(DbError, datamodule::expireCards(app.db(), app.clock.now()));
         QVERIFY(!app.db().inTransaction());
         QCOMPARE(app.db().scalar(QStringLiteral("select CardState from CardInfo")).toInt(), 0);
@@ -137,8 +136,7 @@ private slots:
         app.db().exec(QStringLiteral(
             "insert into CardInfo(CardID,CardType,CardState,CreateTime) values('C1',1,1,'2020-01-01 00:00:00')"));
         app.db().exec(QStringLiteral("delete from CustomerInfo where CustLX=2"));
-        app.db().execScript(
-            QStringLiteral("create trigger boom before update on CardInfo begin select raise(abort,'disk full'); end"));
+        app.refuseWrites(QStringLiteral("CardInfo"), QStringLiteral("update"), QStringLiteral("disk full"));
         datamodule::close(*app.ctx);
         datamodule::open(*app.ctx);
         QCOMPARE(app.db().scalar(QStringLiteral("select CardState from CardInfo")).toInt(), 1);
@@ -152,8 +150,21 @@ private slots:
     // A file written by a newer program is refused before anything is written, and stays as it was.
     void newerSchemaIsRefusedAndUntouched() {
         TestApp app;
-        app.db().execScript(QStringLiteral("update schema_version set version=99; create table FutureThing(x)"));
+        app.db().execScript(QStringLiteral("update schema_version set version=99; create table FutureThing(x integer)"));
         datamodule::close(*app.ctx);
+        if (TestApp::onServer()) {
+            try {
+                datamodule::open(*app.ctx);
+                QFAIL("a newer database was opened");
+            } catch (const DbError &e) {
+                QVERIFY2(e.text().contains(QStringLiteral("高于本程序支持的版本")), qPrintable(e.text()));
+            }
+            QVERIFY(!app.ctx->db);
+            auto other = app.connectAgain();
+            QCOMPARE(other->scalar(QStringLiteral("select max(version) from schema_version")).toInt(), 99);
+            QVERIFY(other->tableExists(QStringLiteral("FutureThing")));
+            return;
+        }
         QFile file(app.ctx->databasePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray before = file.readAll();
@@ -173,6 +184,8 @@ private slots:
     // fen, rows, keys and texts kept.
     void olderSchemaIsMigratedToFen() {
         TestApp app;
+        if (TestApp::onServer())
+            QSKIP("the first release only ever wrote embedded files");
         Database &db = app.db();
         db.execScript(QStringLiteral(
             "update schema_version set version=1;"
@@ -227,6 +240,8 @@ private slots:
     // A clean close leaves everything in the data file: a copy of the file alone is complete.
     void closeCheckpointsTheLog() {
         TestApp app;
+        if (TestApp::onServer())
+            QSKIP("the write-ahead log is the embedded file's");
         app.db().exec(QStringLiteral("insert into K_Room(R_No) values('R1')"));
         datamodule::close(*app.ctx);
         QTemporaryDir other;
@@ -349,6 +364,8 @@ private slots:
 
     void unopenableDatabaseIsReported() {
         TestApp app;
+        if (TestApp::onServer())
+            QSKIP("the test server trusts its local socket, whatever the password");
         datamodule::close(*app.ctx);
         qputenv("TARVEL_DB_PASSWORD", "another");
         try {
@@ -381,6 +398,12 @@ private slots:
         app.ctx->settings.backupFolder = folder;
         QVERIFY(!datamodule::backupOnExit(*app.ctx)); // folder missing: nothing written
         QVERIFY(QDir().mkpath(folder));
+        if (TestApp::onServer()) {
+            // A server is backed up with its own tools, never as a file on exit.
+            QVERIFY(!datamodule::backupOnExit(*app.ctx));
+            QVERIFY(QDir(folder).isEmpty());
+            return;
+        }
         app.db().exec(QStringLiteral("insert into K_Room(R_No,R_Name) values('101','大厅')"));
         QVERIFY(datamodule::backupOnExit(*app.ctx));
         app.db().exec(QStringLiteral("insert into K_Room(R_No,R_Name) values('102','包间')"));
