@@ -176,6 +176,29 @@ private slots:
         }
     }
 
+    // Named parameters are found outside quotes only, and one name may stand in several places.
+    void parametersOutsideQuotedText_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("bindsA");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("colon in a literal") << "select ':a' as t" << false << ":a";
+        QTest::newRow("name used twice") << "select :a || '-' || :a as t" << true << "q-q";
+        QTest::newRow("quote doubled before a name") << "select 'it''s :a ' || :a as t" << true << "it's :a q";
+        QTest::newRow("for a key and a name") << "select count(*) || :a from SPXX where SP_No=:a or SP_Name=:a"
+                                              << true << "0q";
+    }
+    void parametersOutsideQuotedText() {
+        QFETCH(QString, sql);
+        QFETCH(bool, bindsA);
+        QFETCH(QString, result);
+        TestApp app;
+        Params p;
+        if (bindsA)
+            p.push_back({QStringLiteral(":a"), QStringLiteral("q")});
+        QCOMPARE(app.db().scalar(sql, p).toString(), result);
+        QVERIFY_THROWS_EXCEPTION(DbError, app.db().scalar(sql, {{QStringLiteral(":zz"), 1}}));
+    }
+
     void nestedTransactions() {
         TestApp app;
         Database &db = app.db();
