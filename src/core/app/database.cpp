@@ -250,6 +250,9 @@ QStringList Database::indexes(const QString &table) {
 QString Database::ddl(const QString &neutral) const {
     return m_backend->ddl(neutral);
 }
+void Database::resetKeys(const QString &table) {
+    m_backend->resetKeys(table);
+}
 void Database::lockSchema() {
     m_backend->lockSchema();
 }

@@ -139,6 +139,8 @@ public:
     QStringList indexes(const QString &table);   // explicitly created indexes
     // The schema's neutral description (see schema.cpp) in this engine's words.
     QString ddl(const QString &neutral) const;
+    // After rows were inserted with their keys given: the table's generated keys go on after them.
+    void resetKeys(const QString &table);
     // Inside a write transaction: no other connection creates or migrates the schema until it ends.
     void lockSchema();
     // Result columns come back as the schema and the statement spell them, on both engines.

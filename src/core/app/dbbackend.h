@@ -41,6 +41,7 @@ public:
     virtual QStringList indexes(const QString &table) = 0;
     virtual QString ddl(const QString &neutral) const = 0;
     virtual void lockSchema() = 0;
+    virtual void resetKeys(const QString &) {} // the embedded file takes the next key after the largest
     virtual void learnNames(const QString &) {}
     virtual QString cipherVersion() = 0;
     virtual void backupTo(const QString &target, const std::function<void(int, int)> &progress) = 0;

@@ -357,6 +357,20 @@ public:
             out.prepend(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext;\n"));
         return out;
     }
+    void resetKeys(const QString &table) override {
+        // The names come from the catalogue and are quoted by the server (%I, %L).
+        PgCursor c(*this, QStringLiteral(
+                              "select format('select setval(pg_get_serial_sequence(%L, %L), coalesce(max(%I), 0) + 1, "
+                              "false) from %I', table_name, column_name, column_name, table_name) from "
+                              "information_schema.columns where table_schema=current_schema() and "
+                              "table_name=lower(:t) and is_identity='YES'"));
+        c.bind(QStringLiteral(":t"), table);
+        QStringList statements;
+        while (c.next())
+            statements << c.value(0).toString();
+        for (const QString &sql : statements)
+            simple(sql);
+    }
     void lockSchema() override {
         simple(QStringLiteral("select pg_advisory_xact_lock(%1)").arg(kSchemaLockKey));
     }
