@@ -142,6 +142,37 @@ private slots:
         QCOMPARE(app.db().scalar(QStringLiteral("select count(*) from SPXX")).toInt(), 1);
     }
 
+    // A statement run on its own that the server picks as the victim of a deadlock changed
+    // nothing, so it is run once more and goes through once the other desk is done.
+    void deadlockedStatementIsRunOnceMore() {
+        TestApp app;
+        if (!TestApp::onServer())
+            QSKIP("the embedded file takes one writer at a time and never deadlocks");
+        addRoomRow(app.db(), QStringLiteral("1"));
+        addRoomRow(app.db(), QStringLiteral("2"));
+        auto other = app.connectAgain();
+        auto watcher = app.connectAgain();
+        const qint64 me = backendPid(app.db());
+        auto holding = std::make_unique<Transaction>(*other);
+        other->exec(QStringLiteral("update K_Room set BZ='b' where R_No='2'"));
+        std::thread desk([&] {
+            waitUntilBlocked(*watcher, me);
+            // Now each waits for the other: the server breaks the cycle by failing one of them.
+            other->exec(QStringLiteral("update K_Room set BZ='b' where R_No='1'"));
+            holding->commit();
+        });
+        bool failed = false;
+        try {
+            app.db().exec(QStringLiteral("update K_Room set BZ='a' where R_No in ('1','2')"));
+        } catch (const DbError &) {
+            failed = true;
+        }
+        desk.join();
+        QVERIFY(!failed);
+        QCOMPARE(app.db().changes(), 2);
+        QCOMPARE(app.db().scalar(QStringLiteral("select count(*) from K_Room where BZ='a'")).toInt(), 2);
+    }
+
     // The connection is cut half-way through a transaction: the statement after the cut fails as
     // a lost connection (IO), and nothing the transaction wrote before it is in the database.
     void lostConnectionLeavesNothingHalfWritten_data() {
