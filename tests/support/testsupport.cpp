@@ -78,9 +78,11 @@ TestApp::~TestApp() {
         Database::Server server;
         server.connection = serverConnection();
         auto admin = Database::connect(server, QString());
-        const QString drop = admin->scalar(QStringLiteral("select format('drop schema if exists %I cascade', cast(:s as text))"),
-                                           {{QStringLiteral(":s"), m_schema}})
-                                 .toString();
+        const QString drop =
+            admin
+                ->scalar(QStringLiteral("select format('drop schema if exists %I cascade', cast(:s as text))"),
+                         {{QStringLiteral(":s"), m_schema}})
+                .toString();
         admin->execScript(drop);
     } catch (const DbError &e) {
         qWarning("could not drop the test schema: %s", qPrintable(e.text()));

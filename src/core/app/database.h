@@ -102,9 +102,9 @@ public:
     // service name (pg_service.conf) or a whole connection string may stand for the rest.
     struct Server {
         QString host, port, name, user, sslMode;
-        QString service;    // libpq service name
-        QString connection; // a libpq connection string or URI
-        QString schema;     // tables live in this schema instead of the user's default
+        QString service;          // libpq service name
+        QString connection;       // a libpq connection string or URI
+        QString schema;           // tables live in this schema instead of the user's default
         QString describe() const; // host, port and name for messages; never a password
     };
 
@@ -134,9 +134,9 @@ public:
     QString path() const; // the file, or the server and database name
     QString cipherVersion();
     bool tableExists(const QString &name);
-    QStringList tables();                        // user tables, as the engine names them
-    QStringList columns(const QString &table);   // in declared order
-    QStringList indexes(const QString &table);   // explicitly created indexes
+    QStringList tables();                      // user tables, as the engine names them
+    QStringList columns(const QString &table); // in declared order
+    QStringList indexes(const QString &table); // explicitly created indexes
     // The schema's neutral description (see schema.cpp) in this engine's words.
     QString ddl(const QString &neutral) const;
     // After rows were inserted with their keys given: the table's generated keys go on after them.

@@ -60,7 +60,8 @@ QStringList copyAll(Database &from, Database &to,
         const QStringList sourceColumns = from.columns(table);
         QStringList columns;
         for (const QString &c : to.columns(table))
-            if (sourceColumns.contains(c, Qt::CaseInsensitive) || c.compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0)
+            if (sourceColumns.contains(c, Qt::CaseInsensitive) ||
+                c.compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0)
                 columns << c;
         QStringList names;
         for (int i = 0; i < columns.size(); ++i)
@@ -82,7 +83,8 @@ QStringList copyAll(Database &from, Database &to,
         const QVector<qint64> want = fingerprint(from, table, money);
         const QVector<qint64> got = fingerprint(to, table, money);
         if (want != got)
-            throw DbError(QStringLiteral("复制校验失败: 表 %1 的行数或金额合计与源数据库不同，复制已取消。").arg(table));
+            throw DbError(
+                QStringLiteral("复制校验失败: 表 %1 的行数或金额合计与源数据库不同，复制已取消。").arg(table));
         report << QStringLiteral("%1: %2 行").arg(table).arg(got.value(0));
         ++done;
     }
@@ -96,7 +98,8 @@ QStringList copyFileToServer(const AppContext &ctx,
                              const std::function<void(const QString &table, int done, int total)> &progress) {
     const auto server = datamodule::serverSettings(ctx.appDir);
     if (!server)
-        throw DbError(QStringLiteral("config.ini 的 [Database] 中没有 Engine=postgresql，不知道要复制到哪个数据库服务器。"));
+        throw DbError(
+            QStringLiteral("config.ini 的 [Database] 中没有 Engine=postgresql，不知道要复制到哪个数据库服务器。"));
     const QString path = ctx.databasePath();
     if (!QFileInfo::exists(path))
         throw DbError(QStringLiteral("没有找到数据库文件 ") + path);

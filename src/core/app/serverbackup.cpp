@@ -67,7 +67,8 @@ void run(const QString &program, const QStringList &args, const QProcessEnvironm
         consume();
     consume();
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        throw DbError(QFileInfo(program).fileName() + QStringLiteral(" 失败: ") + QString::fromUtf8(lastError.isEmpty() ? lastLine : lastError).trimmed(),
+        throw DbError(QFileInfo(program).fileName() + QStringLiteral(" 失败: ") +
+                          QString::fromUtf8(lastError.isEmpty() ? lastLine : lastError).trimmed(),
                       DbError::Kind::Other);
     if (progress)
         progress(total, total);
@@ -97,7 +98,8 @@ QString tool(const QString &name) {
     QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QCollator numeric;
     numeric.setNumericMode(true);
-    std::sort(versions.begin(), versions.end(), [&](const QString &a, const QString &b) { return numeric.compare(a, b) > 0; });
+    std::sort(versions.begin(), versions.end(),
+              [&](const QString &a, const QString &b) { return numeric.compare(a, b) > 0; });
     for (const QString &v : versions) {
         const QString p = QStringLiteral("/usr/lib/postgresql/%1/bin/%2").arg(v, name);
         if (QFileInfo(p).isExecutable())
@@ -139,7 +141,8 @@ void restore(Database &db, const Database::Server &server, const QString &passwo
         throw DbError(QStringLiteral("无法读取备份文件 ") + QDir::toNativeSeparators(source), DbError::Kind::IO);
     QStringList args = commonArguments(server);
     if (server.connection.trimmed().isEmpty())
-        args << QStringLiteral("--dbname=") + (server.name.trimmed().isEmpty() ? QStringLiteral("postgres") : server.name.trimmed());
+        args << QStringLiteral("--dbname=") +
+                    (server.name.trimmed().isEmpty() ? QStringLiteral("postgres") : server.name.trimmed());
     args << QStringLiteral("--clean") << QStringLiteral("--if-exists") << QStringLiteral("--single-transaction")
          << QStringLiteral("--no-owner") << source;
     run(program, args, environmentFor(server, password), "processing data for table",

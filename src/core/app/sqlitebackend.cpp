@@ -149,9 +149,7 @@ public:
     Database::Engine engine() const override { return Database::Engine::Embedded; }
     QString describe() const override { return m_path; }
 
-    std::unique_ptr<DbCursor> prepare(const QString &sql) override {
-        return std::make_unique<SqliteCursor>(m_db, sql);
-    }
+    std::unique_ptr<DbCursor> prepare(const QString &sql) override { return std::make_unique<SqliteCursor>(m_db, sql); }
 
     void execScript(const QString &sql) override {
         char *err = nullptr;

@@ -16,8 +16,9 @@ RowSet itemList(Database &db, ItemSearch field, const QString &text) {
     QString sql = kListSql;
     Params params;
     if (field != ItemSearch::All) {
-        const SqlFilter f = prefixFilter(
-            field == ItemSearch::Name ? QStringLiteral("Description") : QStringLiteral("TM"), QStringLiteral(":p"), text);
+        const SqlFilter f =
+            prefixFilter(field == ItemSearch::Name ? QStringLiteral("Description") : QStringLiteral("TM"),
+                         QStringLiteral(":p"), text);
         sql += QStringLiteral(" where ") + f.sql;
         params = f.params;
     }
@@ -100,10 +101,11 @@ Outcome saveItem(AppContext &ctx, const ItemInput &in) {
                  {QStringLiteral(":tcjeb"), QVariant::fromValue(value)}};
         if (add) {
             p.push_back({QStringLiteral(":Description"), in.name});
-            key = db.insert(QStringLiteral("Insert into ConsumeItemInfo(ItemFL,Description,Unit,TM,UnitPrice,ItemKCBZ,"
-                                           "tcfs,tcjeb) Values(:ItemFL,:Description,:Unit,:TM,:UnitPrice,:ItemKCBZ,:tcfs,"
-                                           ":tcjeb)"),
-                            p, QStringLiteral("ConsumeItemID"));
+            key =
+                db.insert(QStringLiteral("Insert into ConsumeItemInfo(ItemFL,Description,Unit,TM,UnitPrice,ItemKCBZ,"
+                                         "tcfs,tcjeb) Values(:ItemFL,:Description,:Unit,:TM,:UnitPrice,:ItemKCBZ,:tcfs,"
+                                         ":tcjeb)"),
+                          p, QStringLiteral("ConsumeItemID"));
         } else {
             p.push_back({QStringLiteral(":desc"), in.name});
             p.push_back({QStringLiteral(":ciid"), in.id});

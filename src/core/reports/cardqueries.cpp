@@ -42,8 +42,9 @@ QString balanceBase(bool fromMembers) {
                "CardInfo.CardCustID as CardCustID,CardInfo.TotalScore as TotalScore,CardInfo.ZSCORE as ZSCORE,"
                "CardInfo.KJE as KJE,CardInfo.CurrentExpenditure as CurrentExpenditure,CardInfo.BKRY as BKRY,"
                "CardInfo.CreateTime as CreateTime from ") +
-           (fromMembers ? QStringLiteral("CustomerInfo inner join CardInfo on CardInfo.CardCustID=CustomerInfo.CustID")
-                        : QStringLiteral("CardInfo left join CustomerInfo on CardInfo.CardCustID=CustomerInfo.CustID")) +
+           (fromMembers
+                ? QStringLiteral("CustomerInfo inner join CardInfo on CardInfo.CardCustID=CustomerInfo.CustID")
+                : QStringLiteral("CardInfo left join CustomerInfo on CardInfo.CardCustID=CustomerInfo.CustID")) +
            QStringLiteral(" inner join RebateInfo on CardInfo.CardType=RebateInfo.CardType");
 }
 

@@ -429,7 +429,8 @@ void createCurrent(Database &db) {
 // rounded to the fen) and the old tables dropped.
 void migrate1to2(Database &db) {
     QStringList tables = db.tables();
-    tables.removeIf([](const QString &t) { return t.compare(QLatin1String("schema_version"), Qt::CaseInsensitive) == 0; });
+    tables.removeIf(
+        [](const QString &t) { return t.compare(QLatin1String("schema_version"), Qt::CaseInsensitive) == 0; });
     for (const QString &t : tables) {
         for (const QString &ix : db.indexes(t))
             db.execScript(QStringLiteral("DROP INDEX \"%1\"").arg(ix));
@@ -534,7 +535,8 @@ void migrate(Database &db) {
             steps[v](db);
         db.exec(QStringLiteral("delete from schema_version"));
     }
-    db.exec(QStringLiteral("insert into schema_version(version) values(:v)"), {{QStringLiteral(":v"), kCurrentVersion}});
+    db.exec(QStringLiteral("insert into schema_version(version) values(:v)"),
+            {{QStringLiteral(":v"), kCurrentVersion}});
     tx.commit();
 }
 

@@ -137,7 +137,8 @@ private slots:
         QTest::newRow("upper case typed") << "AB" << QStringList{"ab1", "AB9"};
         QTest::newRow("quote") << "O'" << QStringList{"O'Neil"};
         QTest::newRow("at sign before A") << "a@" << QStringList{"a@4"};
-        QTest::newRow("nothing typed") << "" << QStringList{"a%1", "a@4", "a\\3", "a_2", "aA5", "ab1", "AB9", "b", "O'Neil"};
+        QTest::newRow("nothing typed") << ""
+                                       << QStringList{"a%1", "a@4", "a\\3", "a_2", "aA5", "ab1", "AB9", "b", "O'Neil"};
         QTest::newRow("no match") << "zz" << QStringList{};
     }
     void prefixFilterMatchesLiterallyThroughTheIndex() {
@@ -153,9 +154,8 @@ private slots:
         for (const auto &row : app.db().query(sql, f.params).rows)
             got << row[0].toString();
         QStringList want = found;
-        std::sort(want.begin(), want.end(), [](const QString &a, const QString &b) {
-            return a.compare(b, Qt::CaseInsensitive) < 0;
-        });
+        std::sort(want.begin(), want.end(),
+                  [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
         QCOMPARE(got, want);
         if (!typed.isEmpty() && TestApp::onServer()) {
             // A handful of rows: the planner would rather scan, unless told scans cost too much.
@@ -184,8 +184,8 @@ private slots:
         QTest::newRow("colon in a literal") << "select ':a' as t" << false << ":a";
         QTest::newRow("name used twice") << "select :a || '-' || :a as t" << true << "q-q";
         QTest::newRow("quote doubled before a name") << "select 'it''s :a ' || :a as t" << true << "it's :a q";
-        QTest::newRow("for a key and a name") << "select count(*) || :a from SPXX where SP_No=:a or SP_Name=:a"
-                                              << true << "0q";
+        QTest::newRow("for a key and a name")
+            << "select count(*) || :a from SPXX where SP_No=:a or SP_Name=:a" << true << "0q";
     }
     void parametersOutsideQuotedText() {
         QFETCH(QString, sql);
@@ -209,7 +209,8 @@ private slots:
             return out;
         };
         auto add = [&](const char *no) {
-            db.exec(QStringLiteral("insert into K_Room(R_No) values(:n)"), {{QStringLiteral(":n"), QString::fromUtf8(no)}});
+            db.exec(QStringLiteral("insert into K_Room(R_No) values(:n)"),
+                    {{QStringLiteral(":n"), QString::fromUtf8(no)}});
         };
         { // inner commit, outer rollback: nothing stays
             Transaction outer(db);
@@ -292,8 +293,10 @@ private slots:
     void errorsCarryKindAndStatementNotValues() {
         TestApp app;
         try {
-            app.db().exec(QStringLiteral("insert into K_Room(R_No) values(:n)"), {{QStringLiteral(":n"), QStringLiteral("秘密")}});
-            app.db().exec(QStringLiteral("insert into K_Room(R_No) values(:n)"), {{QStringLiteral(":n"), QStringLiteral("秘密")}});
+            app.db().exec(QStringLiteral("insert into K_Room(R_No) values(:n)"),
+                          {{QStringLiteral(":n"), QStringLiteral("秘密")}});
+            app.db().exec(QStringLiteral("insert into K_Room(R_No) values(:n)"),
+                          {{QStringLiteral(":n"), QStringLiteral("秘密")}});
             QFAIL("duplicate accepted");
         } catch (const DbError &e) {
             QCOMPARE(e.kind(), DbError::Kind::Constraint);

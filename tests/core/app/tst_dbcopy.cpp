@@ -40,8 +40,9 @@ struct EmptyServerDatabase {
         db.reset();
         try {
             auto admin = connectTo({});
-            admin->execScript(admin->scalar(QStringLiteral("select format('drop schema %I cascade', cast(:s as text))"),
-                                            {{QStringLiteral(":s"), schema}})
+            admin->execScript(admin
+                                  ->scalar(QStringLiteral("select format('drop schema %I cascade', cast(:s as text))"),
+                                           {{QStringLiteral(":s"), schema}})
                                   .toString());
         } catch (const DbError &) {
         }
@@ -113,8 +114,10 @@ private slots:
         auto from = embeddedCentre(dir.filePath(QStringLiteral("centre.dat")));
         // Two keys apart in the file (NOCASE folds A to Z only) and one key on the test server,
         // whose citext folds é as well (scripts/pgtest-server creates it with a UTF-8 locale).
-        from->exec(QStringLiteral("insert into SPXX(SP_No,R_No) values(:a,'A1')"), {{QStringLiteral(":a"), QStringLiteral("x\u00e9")}});
-        from->exec(QStringLiteral("insert into SPXX(SP_No,R_No) values(:a,'A1')"), {{QStringLiteral(":a"), QStringLiteral("X\u00c9")}});
+        from->exec(QStringLiteral("insert into SPXX(SP_No,R_No) values(:a,'A1')"),
+                   {{QStringLiteral(":a"), QStringLiteral("x\u00e9")}});
+        from->exec(QStringLiteral("insert into SPXX(SP_No,R_No) values(:a,'A1')"),
+                   {{QStringLiteral(":a"), QStringLiteral("X\u00c9")}});
         EmptyServerDatabase target;
         QVERIFY_THROWS_EXCEPTION(DbError, dbcopy::copyAll(*from, *target.db));
         QVERIFY(!target.db->inTransaction());

@@ -4,9 +4,9 @@
 #include "app/datamodule.h"
 #include "app/login.h"
 #include "app/settings.h"
-#include "schema/schema.h"
 #include "app/util.h"
 #include "printing/printsettings.h"
+#include "schema/schema.h"
 
 #include <QDir>
 #include <QFile>
@@ -150,7 +150,8 @@ private slots:
     // A file written by a newer program is refused before anything is written, and stays as it was.
     void newerSchemaIsRefusedAndUntouched() {
         TestApp app;
-        app.db().execScript(QStringLiteral("update schema_version set version=99; create table FutureThing(x integer)"));
+        app.db().execScript(
+            QStringLiteral("update schema_version set version=99; create table FutureThing(x integer)"));
         datamodule::close(*app.ctx);
         if (TestApp::onServer()) {
             try {
@@ -215,8 +216,9 @@ private slots:
         // Keys still ignore letter case, indexes and seeds are all there, and new rows get new ids.
         QCOMPARE(after.scalar(QStringLiteral("select R_Name from K_Room where R_No='a1'")).toString(),
                  QStringLiteral("一楼"));
-        QVERIFY(after.scalar(QStringLiteral("select count(*) from sqlite_master where name='ix_CardInfo_Live'")).toInt() ==
-                1);
+        QVERIFY(
+            after.scalar(QStringLiteral("select count(*) from sqlite_master where name='ix_CardInfo_Live'")).toInt() ==
+            1);
         QCOMPARE(after.scalar(QStringLiteral("select count(*) from Users")).toInt(), 2);
         QCOMPARE(after.scalar(QStringLiteral("select count(*) from sqlite_master where name like '%_v1'")).toInt(), 0);
         after.exec(QStringLiteral("insert into ConsumeItemInfo(Description) values('搓背')"));
@@ -246,7 +248,8 @@ private slots:
         datamodule::close(*app.ctx);
         QTemporaryDir other;
         QVERIFY(QFile::copy(app.ctx->databasePath(), other.filePath(QStringLiteral("copy.dat"))));
-        auto copy = Database::open(other.filePath(QStringLiteral("copy.dat")), datamodule::databasePassword(app.dir.path()));
+        auto copy =
+            Database::open(other.filePath(QStringLiteral("copy.dat")), datamodule::databasePassword(app.dir.path()));
         QCOMPARE(copy->scalar(QStringLiteral("select count(*) from K_Room")).toInt(), 1);
         datamodule::open(*app.ctx);
     }

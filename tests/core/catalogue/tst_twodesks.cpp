@@ -109,9 +109,8 @@ private slots:
             else
                 taking->rollback();
         });
-        const Outcome o = premises::deleteHandCard(app.db(), false, QStringLiteral("001"), [](const QString &) {
-            return true;
-        });
+        const Outcome o =
+            premises::deleteHandCard(app.db(), false, QStringLiteral("001"), [](const QString &) { return true; });
         desk.join();
         QCOMPARE(o.message, message);
         QCOMPARE(app.db().scalar(QStringLiteral("select count(*) from SPXX")).toInt(), cardsLeft);
