@@ -199,6 +199,37 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, app.db().scalar(sql, {{QStringLiteral(":zz"), 1}}));
     }
 
+    // A column that is not a key (no CI_TEXT, no index): letter case is still ignored the same way
+    // on both engines, and typed wildcards match themselves.
+    void likeFilterIgnoresCaseOnAnyColumn_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("lower typed") << "sauna" << QStringList{"1", "2", "3"};
+        QTest::newRow("upper typed") << "SAUNA" << QStringList{"1", "2", "3"};
+        QTest::newRow("percent literal") << "sauna%" << QStringList{"1"};
+        QTest::newRow("underscore literal") << "SAUNA_" << QStringList{"2"};
+        QTest::newRow("prefix only") << "auna" << QStringList{};
+        QTest::newRow("nothing typed") << "" << QStringList{"1", "2", "3", "4"};
+    }
+    void likeFilterIgnoresCaseOnAnyColumn() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, found);
+        TestApp app;
+        const QStringList names{"Sauna%1", "sauna_2", "SAUNA 3", "Bath"};
+        for (int i = 0; i < names.size(); ++i)
+            app.db().exec(QStringLiteral("insert into K_Room(R_No,R_Name) values(:n,:m)"),
+                          {{QStringLiteral(":n"), QString::number(i + 1)}, {QStringLiteral(":m"), names[i]}});
+        const SqlFilter f = likeFilter(QStringLiteral("R_Name"), QStringLiteral(":p"), typed);
+        QStringList got;
+        for (const auto &row :
+             app.db()
+                 .query(QStringLiteral("select R_No from K_Room where ") + f.sql + QStringLiteral(" order by R_No"),
+                        f.params)
+                 .rows)
+            got << row[0].toString();
+        QCOMPARE(got, found);
+    }
+
     void nestedTransactions() {
         TestApp app;
         Database &db = app.db();

@@ -354,6 +354,59 @@ private slots:
         QCOMPARE(pos.RowLength, 0);
     }
 
+    // [Database] Engine=postgresql picks the server; anything else, or nothing, the embedded file.
+    void engineFromIni_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<QString>("described");
+        QTest::newRow("no file section") << QByteArray("[Pos]\nPort=1\n") << false << QString();
+        QTest::newRow("password only") << QByteArray("[Database]\nPassword=x\n") << false << QString();
+        QTest::newRow("other engine") << QByteArray("[Database]\nEngine=sqlite\nHost=h\n") << false << QString();
+        QTest::newRow("server") << QByteArray("[Database]\nEngine = PostgreSQL \nHost=db1\nPort=5433\nName=centre\n"
+                                              "User=desk\nSSLMode=require\nPassword=secret\n")
+                                << true << "PostgreSQL db1:5433 centre";
+        QTest::newRow("service") << QByteArray("[Database]\nEngine=postgresql\nService=tarvel\n") << true
+                                 << "PostgreSQL service=tarvel";
+        QTest::newRow("connection string") << QByteArray("[Database]\nEngine=postgresql\n"
+                                                         "Connection=host=db1 password=secret\n")
+                                           << true << "PostgreSQL (connection string)";
+    }
+    void engineFromIni() {
+        QFETCH(QByteArray, ini);
+        QFETCH(bool, server);
+        QFETCH(QString, described);
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("config.ini")), ini);
+        const auto s = datamodule::serverSettings(dir.path());
+        QCOMPARE(s.has_value(), server);
+        if (!s)
+            return;
+        QCOMPARE(s->describe(), described);
+        QVERIFY(!s->describe().contains(QStringLiteral("secret")));
+    }
+
+    // A server that cannot be reached is reported as such before login, never with the password.
+    void unreachableServerIsReported() {
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("config.ini")),
+                  "[Database]\nEngine=postgresql\nHost=" + QFile::encodeName(dir.filePath(QStringLiteral("nosocket"))) +
+                      "\nName=centre\nPassword=secret\n");
+        qunsetenv("TARVEL_DB_PASSWORD");
+        FixedClock clock(QDateTime(QDate(2026, 12, 1), QTime(10, 0)));
+        RecordingPrompts prompts;
+        AppContext ctx(dir.path(), clock, prompts);
+        try {
+            datamodule::open(ctx);
+            QFAIL("opened a server that is not there");
+        } catch (const DbError &e) {
+            QCOMPARE(e.kind(), DbError::Kind::IO);
+            QVERIFY2(e.text().contains(QStringLiteral("无法打开数据库")) && e.text().contains(QStringLiteral("centre")),
+                     qPrintable(e.text()));
+            QVERIFY(!e.text().contains(QStringLiteral("secret")));
+        }
+        QVERIFY(!ctx.db);
+    }
+
     void databasePasswordSetting() {
         QTemporaryDir dir;
         qunsetenv("TARVEL_DB_PASSWORD");
