@@ -311,7 +311,8 @@ QString translateDdl(const QString &neutral, const QHash<QString, QString> &word
     return out;
 }
 
-std::unique_ptr<DbBackend> openSqlite(const QString &path, const QString &password) {
+namespace {
+std::unique_ptr<DbBackend> openOnce(const QString &path, const QString &password) {
     sqlite3 *raw = nullptr;
     const QByteArray file = QFile::encodeName(path);
     const int rc = sqlite3_open_v2(file.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -343,6 +344,24 @@ std::unique_ptr<DbBackend> openSqlite(const QString &path, const QString &passwo
         throw DbError(QStringLiteral("无法启用数据库的预写日志 (journal_mode=%1)").arg(mode), DbError::Kind::IO);
     db->execScript(QStringLiteral("PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF;"));
     return db;
+}
+} // namespace
+
+std::unique_ptr<DbBackend> openSqlite(const QString &path, const QString &password) {
+    // Two programs starting together on a new file: the one that did not write the first page may
+    // have read the file while it was still empty and takes it for a foreign file. A file that was
+    // empty when we came is opened again once the other has written it.
+    const QFileInfo before(path);
+    const bool wasEmpty = !before.exists() || before.size() == 0;
+    for (int attempt = 0;; ++attempt) {
+        try {
+            return openOnce(path, password);
+        } catch (const DbError &e) {
+            if (!wasEmpty || e.kind() != DbError::Kind::Corrupt || attempt == 20)
+                throw;
+            sqlite3_sleep(50);
+        }
+    }
 }
 
 } // namespace dbbackend

@@ -3,10 +3,15 @@
 #include "testsupport.h"
 
 #include "app/database.h"
+#include "app/datamodule.h"
 #include "catalogue/premises.h"
+#include "schema/schema.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QTest>
 
+#include <latch>
 #include <thread>
 
 namespace {
@@ -170,6 +175,54 @@ private slots:
         QVERIFY(!failed);
         QCOMPARE(app.db().changes(), 2);
         QCOMPARE(app.db().scalar(QStringLiteral("select count(*) from K_Room where BZ='a'")).toInt(), 2);
+    }
+
+    // Two programs started together on a database without tables: both start, the schema and its
+    // seed rows are created once.
+    void twoProgramsStartTogetherOnAnEmptyDatabase() {
+        QTemporaryDir dir;
+        QString schemaName;
+        if (TestApp::onServer()) {
+            schemaName = QStringLiteral("e%1").arg(QCoreApplication::applicationPid());
+            QFile ini(dir.filePath(QStringLiteral("config.ini")));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write(QStringLiteral("[Database]\nEngine=postgresql\nConnection=%1\nSchema=%2\n")
+                          .arg(TestApp::serverConnection(), schemaName)
+                          .toUtf8());
+        }
+        {
+            FixedClock clock(QDateTime(QDate(2026, 12, 1), QTime(10, 0)));
+            RecordingPrompts p1, p2;
+            AppContext a(dir.path(), clock, p1), b(dir.path(), clock, p2);
+            std::latch ready(2);
+            QString failures;
+            auto start = [&](AppContext &ctx) {
+                ready.arrive_and_wait();
+                try {
+                    datamodule::open(ctx);
+                } catch (const DbError &e) {
+                    failures += e.text();
+                }
+            };
+            std::thread first(start, std::ref(a)), second(start, std::ref(b));
+            first.join();
+            second.join();
+            QVERIFY2(failures.isEmpty(), qPrintable(failures));
+            QCOMPARE(schema::version(b.database()), schema::kCurrentVersion);
+            QCOMPARE(a.database().scalar(QStringLiteral("select count(*) from Users")).toInt(), 2);
+            QCOMPARE(a.database().scalar(QStringLiteral("select count(*) from CustomerInfo")).toInt(), 1);
+            datamodule::close(a);
+            datamodule::close(b);
+        }
+        if (!schemaName.isEmpty()) {
+            Database::Server s;
+            s.connection = TestApp::serverConnection();
+            auto admin = Database::connect(s, {});
+            admin->execScript(admin
+                                  ->scalar(QStringLiteral("select format('drop schema %I cascade', cast(:s as text))"),
+                                           {{QStringLiteral(":s"), schemaName}})
+                                  .toString());
+        }
     }
 
     // The connection is cut half-way through a transaction: the statement after the cut fails as
