@@ -4,6 +4,7 @@
 #include "app/database.h"
 #include "app/datamodule.h"
 #include "app/errorlog.h"
+#include "app/dbcopy.h"
 #include "app/uK_YHDL.h"
 #include "app/uTarvelxyMain.h"
 #include "common/guardedapp.h"
@@ -16,18 +17,45 @@
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QScreen>
+#include <QTextStream>
 #include <QTranslator>
 
 namespace {
-QString appFolder(const QApplication &app) {
+struct Options {
+    QString folder;
+    bool copyToServer = false;
+};
+
+Options options(const QApplication &app) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Tarvel洗浴管理软件"));
     parser.addHelpOption();
     QCommandLineOption home(QStringLiteral("home"), QStringLiteral("数据与设置所在的文件夹"), QStringLiteral("DIR"));
     parser.addOption(home);
+    QCommandLineOption copy(QStringLiteral("copy-to-postgres"),
+                            QStringLiteral("把本机数据库文件复制到 config.ini 指定的 PostgreSQL 空数据库，然后退出"));
+    parser.addOption(copy);
     parser.process(app);
     const QString dir = parser.isSet(home) ? parser.value(home) : QCoreApplication::applicationDirPath();
-    return QDir(dir).absolutePath();
+    return {QDir(dir).absolutePath(), parser.isSet(copy)};
+}
+
+// One transaction on the server: everything or nothing is copied.
+int copyToServer(AppContext &ctx) {
+    QTextStream out(stdout);
+    try {
+        const QStringList report = dbcopy::copyFileToServer(ctx, [&out](const QString &table, int done, int total) {
+            if (!table.isEmpty())
+                out << QStringLiteral("[%1/%2] %3").arg(done + 1).arg(total).arg(table) << Qt::endl;
+        });
+        for (const QString &line : report)
+            out << line << Qt::endl;
+        out << QStringLiteral("复制完成，行数与金额合计已核对。") << Qt::endl;
+        return 0;
+    } catch (const DbError &e) {
+        QTextStream(stderr) << QStringLiteral("复制失败，服务器上的数据库未作改动: ") << e.text() << Qt::endl;
+        return 2;
+    }
 }
 } // namespace
 
@@ -46,12 +74,14 @@ int main(int argc, char *argv[]) {
         app.setStyleSheet(QString::fromUtf8(qss.readAll()));
 
     datamodule::takePasswordFromEnvironment();
-    const QString folder = appFolder(app);
+    const Options opts = options(app);
     SystemClock clock;
     QtPrompts prompts;
-    errorlog::setFolder(folder);
+    errorlog::setFolder(opts.folder);
     app.setPrompts(&prompts);
-    AppContext ctx(folder, clock, prompts);
+    AppContext ctx(opts.folder, clock, prompts);
+    if (opts.copyToServer)
+        return copyToServer(ctx);
     try {
         datamodule::open(ctx);
     } catch (const DbError &e) {

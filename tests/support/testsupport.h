@@ -2,6 +2,7 @@
 
 #include "app/appcontext.h"
 #include "app/clock.h"
+#include "app/database.h"
 #include "app/prompts.h"
 #include "common/modal.h"
 
@@ -95,10 +96,24 @@ public:
 };
 
 // A fresh application folder with its own encrypted database, a fixed clock and recorded prompts.
+// Run with TARVEL_TEST_ENGINE=postgresql (the pg_ tests of ctest), the database is a schema of its
+// own on the server TARVEL_TEST_PG names instead, dropped when the case ends.
 class TestApp {
 public:
     explicit TestApp(const QDateTime &now = QDateTime(QDate(2026, 12, 1), QTime(10, 0, 0)));
     ~TestApp();
+
+    // Whether this run's databases are on the PostgreSQL test server.
+    static bool onServer();
+    // The libpq connection string of the test server (TARVEL_TEST_PG).
+    static QString serverConnection();
+
+    // Another connection to the same database, as a second workstation has.
+    std::unique_ptr<Database> connectAgain();
+    // Makes every operation ("insert", "update" or "delete") on the table fail with message, at
+    // timing "before" or "after" the row is written, in the engine's own trigger language.
+    void refuseWrites(const QString &table, const QString &operation, const QString &message,
+                      const QString &timing = QStringLiteral("before"));
 
     QTemporaryDir dir;
     FixedClock clock;
@@ -111,4 +126,7 @@ public:
     // Adds an operator with a password and permission codes.
     void addOperator(const QString &id, const QString &password, const QList<int> &codes, int type = 0);
     void setTx(const QString &name, const QString &value);
+
+private:
+    QString m_schema; // on the server: this case's schema
 };

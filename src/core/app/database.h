@@ -13,18 +13,18 @@
 #include <utility>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
+class DbBackend;
+class DbCursor;
 
 // The one exception type of the data layer. It carries what went wrong in kinds the program can
 // act on, the engine's own text and the statement that failed (never the values bound to it).
 class DbError : public std::runtime_error {
 public:
     enum class Kind {
-        Busy,       // another connection holds the lock longer than the busy timeout
+        Busy,       // another connection holds the lock longer than the busy timeout (or a deadlock)
         Constraint, // a key, unique or not-null rule refused the write
         Corrupt,    // the file is damaged, or not a database, or the key does not fit
-        IO,         // the disk or the file system failed (full, read-only, gone)
+        IO,         // the disk or the file system failed (full, read-only, gone), or the server connection was lost
         Other,
     };
     explicit DbError(const QString &message, Kind kind = Kind::Other, QString statement = {});
@@ -85,61 +85,88 @@ public:
 
 private:
     int indexOf(const QString &name) const;
-    [[noreturn]] void fail(int rc) const;
-    Database *m_db;
-    sqlite3_stmt *m_stmt = nullptr;
+    std::unique_ptr<DbCursor> m_cur;
 };
 
+// One connection to the database, on either engine: the embedded encrypted file (SQLCipher) or a
+// PostgreSQL server shared by several workstations. Everything above this class writes the same
+// SQL for both; what differs lives in the two backends (sqlitebackend.cpp, pgbackend.cpp).
 class Database {
 public:
+    enum class Engine { Embedded, PostgreSQL };
+
     // How long a statement waits for another connection's lock before it fails as Busy.
     static constexpr int kBusyTimeoutMs = 5000;
+
+    // Where a server database is. Empty fields are left to libpq (environment, defaults); a
+    // service name (pg_service.conf) or a whole connection string may stand for the rest.
+    struct Server {
+        QString host, port, name, user, sslMode;
+        QString service;          // libpq service name
+        QString connection;       // a libpq connection string or URI
+        QString schema;           // tables live in this schema instead of the user's default
+        QString describe() const; // host, port and name for messages; never a password
+    };
 
     // Opens (creating when absent) an encrypted database file. Throws DbError when the file
     // cannot be opened, the password does not fit, or the file is not a database.
     static std::unique_ptr<Database> open(const QString &path, const QString &password);
+    // Connects to a PostgreSQL database. Throws DbError (IO when the server cannot be reached).
+    static std::unique_ptr<Database> connect(const Server &server, const QString &password);
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
+    Engine engine() const;
     Statement prepare(const QString &sql);
     void exec(const QString &sql, const Params &params = {});
     void execScript(const QString &sql); // several statements, no parameters
     RowSet query(const QString &sql, const Params &params = {});
     QVariant scalar(const QString &sql, const Params &params = {});
 
-    qint64 lastInsertId() const;
+    // Runs an insert and returns the key the database gave the new row (keyColumn names the
+    // table's generated key): RETURNING on the server, the row id in the embedded file.
+    qint64 insert(const QString &sql, const Params &params, const QString &keyColumn);
+    // The key of the last row inserted on this connection into a table with a generated key.
+    qint64 lastInsertId();
     int changes() const; // rows changed by the last insert, update or delete
     bool inTransaction() const;
-    QString path() const { return m_path; }
+    QString path() const; // the file, or the server and database name
     QString cipherVersion();
     bool tableExists(const QString &name);
+    QStringList tables();                      // user tables, as the engine names them
+    QStringList columns(const QString &table); // in declared order
+    QStringList indexes(const QString &table); // explicitly created indexes
+    // The schema's neutral description (see schema.cpp) in this engine's words.
+    QString ddl(const QString &neutral) const;
+    // After rows were inserted with their keys given: the table's generated keys go on after them.
+    void resetKeys(const QString &table);
+    // Inside a write transaction: no other connection creates or migrates the schema until it ends.
+    void lockSchema();
+    // Result columns come back as the schema and the statement spell them, on both engines.
+    void learnNames(const QString &text);
 
     // Writes a consistent encrypted copy of the open database to target: the write-ahead log is
     // moved into the file, and under the write lock the file is copied to a file of its own unique
     // name beside the target, flushed, then renamed over the target in one step. progress(done,
-    // total) follows the KiB copied. Must not be called inside a transaction.
+    // total) follows the KiB copied. Must not be called inside a transaction. Embedded only.
     void backupTo(const QString &target, const std::function<void(int done, int total)> &progress = {});
     // Moves everything in the write-ahead log into the data file (a clean exit does this, so a
-    // copy of the closed file is complete).
+    // copy of the closed file is complete). Nothing to do on a server.
     void checkpoint();
 
-    sqlite3 *handle() const { return m_db; }
-    // Throws the DbError for an engine result code; sql names the statement that failed.
-    [[noreturn]] void fail(int rc, const QString &sql = {}) const;
+    DbBackend &backend() const { return *m_backend; }
 
 private:
     friend class Transaction;
-    Database(sqlite3 *db, QString path, QString password);
-    sqlite3 *m_db;
-    QString m_path;
-    QString m_password;
-    int m_depth = 0;         // open Transaction objects
-    int m_savepointSeq = 0;  // names the savepoints of inner transactions
+    explicit Database(std::unique_ptr<DbBackend> backend);
+    std::unique_ptr<DbBackend> m_backend;
+    int m_depth = 0;        // open Transaction objects
+    int m_savepointSeq = 0; // names the savepoints of inner transactions
 };
 
-// Rolls back on destruction unless committed. The outermost transaction owns BEGIN IMMEDIATE,
-// COMMIT and ROLLBACK; a transaction opened while another is open (or while a transaction someone
+// Rolls back on destruction unless committed. The outermost transaction owns BEGIN (IMMEDIATE in
+// the embedded file), COMMIT and ROLLBACK; a transaction opened while another is open (or while a transaction someone
 // else began is pending) joins it as a savepoint: its commit releases the savepoint and its
 // rollback undoes only its own writes. Nothing commits a transaction it did not open.
 class Transaction {
@@ -167,7 +194,7 @@ struct SqlFilter {
     Params params;
 };
 
-// A prefix search on a case-insensitive text column (declared COLLATE NOCASE) that matches typed
+// A prefix search on a case-insensitive text column (CI_TEXT in the schema) that matches typed
 // "%", "_" and "\" literally and still walks the column's index: a range on the column narrows
 // the rows through the index, the escaped LIKE keeps exactly those that start with the text.
 // An empty text matches every row. param names the bound values (":param_lo" and so on).
@@ -175,3 +202,7 @@ SqlFilter prefixFilter(const QString &column, const QString &param, const QStrin
 
 // "abc%_" -> "abc\%\_%": a prefix pattern for LIKE ... ESCAPE '\' that matches the text as typed.
 QString likePrefix(const QString &text);
+
+// A prefix search on a column that is not case-insensitive by declaration (and has no index to
+// use): letter case is ignored the same way on both engines, typed wildcards match themselves.
+SqlFilter likeFilter(const QString &column, const QString &param, const QString &typed);

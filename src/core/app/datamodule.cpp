@@ -46,6 +46,33 @@ QString databasePassword(const QString &appDir) {
     return QStringLiteral("Pelmorquixal");
 }
 
+std::optional<Database::Server> serverSettings(const QString &appDir) {
+    IniFile ini;
+    if (!ini.load(QDir(appDir).filePath(QStringLiteral("config.ini"))))
+        return std::nullopt;
+    const QString section = QStringLiteral("Database");
+    const QString engine = ini.value(section, QStringLiteral("Engine")).trimmed();
+    if (engine.compare(QLatin1String("postgresql"), Qt::CaseInsensitive) != 0 &&
+        engine.compare(QLatin1String("postgres"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    Database::Server s;
+    s.host = ini.value(section, QStringLiteral("Host"));
+    s.port = ini.value(section, QStringLiteral("Port"));
+    s.name = ini.value(section, QStringLiteral("Name"));
+    s.user = ini.value(section, QStringLiteral("User"));
+    s.sslMode = ini.value(section, QStringLiteral("SSLMode"));
+    s.service = ini.value(section, QStringLiteral("Service"));
+    s.connection = ini.value(section, QStringLiteral("Connection"));
+    s.schema = ini.value(section, QStringLiteral("Schema"));
+    return s;
+}
+
+std::unique_ptr<Database> connectDatabase(const AppContext &ctx) {
+    if (const auto server = serverSettings(ctx.appDir))
+        return Database::connect(*server, databasePassword(ctx.appDir));
+    return Database::open(ctx.databasePath(), databasePassword(ctx.appDir));
+}
+
 int expireCards(Database &db, const QDateTime &now) {
     Transaction tx(db);
     // Whole days of age above the type's validity F means an age of at least F + 1 days, so every
@@ -105,8 +132,29 @@ void openSms(AppContext &ctx) {
     }
 }
 
+namespace {
+void openFile(AppContext &ctx);
+void startUp(AppContext &ctx);
+} // namespace
+
 void open(AppContext &ctx) {
     errorlog::setFolder(ctx.appDir);
+    if (const auto server = serverSettings(ctx.appDir)) {
+        try {
+            ctx.db = Database::connect(*server, databasePassword(ctx.appDir));
+            schema::migrate(*ctx.db);
+        } catch (const DbError &e) {
+            ctx.db.reset();
+            throw DbError(QStringLiteral("无法打开数据库 %1\n%2").arg(server->describe(), e.text()), e.kind());
+        }
+    } else {
+        openFile(ctx);
+    }
+    startUp(ctx);
+}
+
+namespace {
+void openFile(AppContext &ctx) {
     const QString path = ctx.databasePath();
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
@@ -120,6 +168,11 @@ void open(AppContext &ctx) {
         ctx.db.reset();
         throw DbError(QStringLiteral("无法打开数据库文件 %1\n%2").arg(QDir::toNativeSeparators(path), e.text()));
     }
+}
+} // namespace
+
+namespace {
+void startUp(AppContext &ctx) {
     ctx.settings = settings::LoadSysSettings(*ctx.db, ctx.appDir);
     ctx.print = printing::LoadPrintSettings(ctx.appDir);
     try {
@@ -131,6 +184,7 @@ void open(AppContext &ctx) {
     ensureNoCardMember(*ctx.db);
     openSms(ctx);
 }
+} // namespace
 
 void close(AppContext &ctx) {
     if (ctx.sms.loggedIn && ctx.gateway) {
@@ -157,7 +211,8 @@ QString backupTarget(const QString &folder) {
 }
 
 bool backupOnExit(AppContext &ctx, const std::function<void(int, int)> &progress) {
-    if (!ctx.settings.autoBackup || !ctx.db)
+    // The file copy is the embedded database's; a server is backed up with its own tools.
+    if (!ctx.settings.autoBackup || !ctx.db || ctx.db->engine() != Database::Engine::Embedded)
         return false;
     const QString folder = ctx.settings.backupFolder.trimmed();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())

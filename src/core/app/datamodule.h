@@ -2,10 +2,13 @@
 
 #include <QString>
 
+#include "app/database.h"
+
 #include <functional>
+#include <memory>
+#include <optional>
 
 class AppContext;
-class Database;
 class QDateTime;
 
 // Start-up and shut-down of the data module: the database connection and what is loaded with it.
@@ -16,6 +19,15 @@ QString databasePassword(const QString &appDir);
 // Start-up: keeps TARVEL_DB_PASSWORD for databasePassword and removes it from the environment, so
 // programs the application starts do not inherit it.
 void takePasswordFromEnvironment();
+
+// The database server named in config.ini ([Database] Engine=postgresql with Host, Port, Name,
+// User, SSLMode, or Service, or Connection for a libpq connection string; Schema optionally), or
+// nothing when the embedded file is used.
+std::optional<Database::Server> serverSettings(const QString &appDir);
+
+// A new connection to the configured database (the file, or the server), without the start-up
+// steps. Throws DbError.
+std::unique_ptr<Database> connectDatabase(const AppContext &ctx);
 
 // Opens (creating on first run) the encrypted database and runs the start-up steps: settings,
 // print settings, card expiry, the no-card member, the SMS gateway. Throws DbError with a

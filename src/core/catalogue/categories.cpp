@@ -13,7 +13,7 @@ bool exists(Database &db, const QString &code) {
 } // namespace
 
 RowSet load(Database &db) {
-    return db.query(QStringLiteral("select FLH,FLM,FLLB from ItemFL"));
+    return db.query(QStringLiteral("select FLH,FLM,FLLB from ItemFL order by rowid"));
 }
 
 Outcome add(Database &db, Category category, const Confirm &confirm) {

@@ -59,17 +59,19 @@ Outcome saveGift(Database &db, const GiftInput &in) {
     const QString last = in.last.toString(kDateFormat);
     Outcome ok = Outcome::success();
     if (!in.modify) {
-        db.exec(QStringLiteral("Insert Into ZKSP(ConsumeItemID,ItemName,ItemDW,jf_num,DefItemSL,THLJSL,ksrq,jsrq) "
-                               "Values(:ConsumeItemID,:ItemName,:ItemDW,:jf_num,:DefItemSL,:THLJSL,:ksrq,:jsrq)"),
-                {{QStringLiteral(":ConsumeItemID"), 0},
-                 {QStringLiteral(":ItemName"), in.name},
-                 {QStringLiteral(":ItemDW"), QString(QLatin1String(""))},
-                 {QStringLiteral(":jf_num"), in.points},
-                 {QStringLiteral(":DefItemSL"), 0},
-                 {QStringLiteral(":THLJSL"), 0},
-                 {QStringLiteral(":ksrq"), first},
-                 {QStringLiteral(":jsrq"), last}});
-        ok.value = QString::number(db.lastInsertId());
+        const qint64 id = db.insert(
+            QStringLiteral("Insert Into ZKSP(ConsumeItemID,ItemName,ItemDW,jf_num,DefItemSL,THLJSL,ksrq,jsrq) "
+                           "Values(:ConsumeItemID,:ItemName,:ItemDW,:jf_num,:DefItemSL,:THLJSL,:ksrq,:jsrq)"),
+            {{QStringLiteral(":ConsumeItemID"), 0},
+             {QStringLiteral(":ItemName"), in.name},
+             {QStringLiteral(":ItemDW"), QString(QLatin1String(""))},
+             {QStringLiteral(":jf_num"), in.points},
+             {QStringLiteral(":DefItemSL"), 0},
+             {QStringLiteral(":THLJSL"), 0},
+             {QStringLiteral(":ksrq"), first},
+             {QStringLiteral(":jsrq"), last}},
+            QStringLiteral("ID"));
+        ok.value = QString::number(id);
         return ok;
     }
     try {

@@ -16,8 +16,9 @@ RowSet itemList(Database &db, ItemSearch field, const QString &text) {
     QString sql = kListSql;
     Params params;
     if (field != ItemSearch::All) {
-        const SqlFilter f = prefixFilter(
-            field == ItemSearch::Name ? QStringLiteral("Description") : QStringLiteral("TM"), QStringLiteral(":p"), text);
+        const SqlFilter f =
+            prefixFilter(field == ItemSearch::Name ? QStringLiteral("Description") : QStringLiteral("TM"),
+                         QStringLiteral(":p"), text);
         sql += QStringLiteral(" where ") + f.sql;
         params = f.params;
     }
@@ -32,7 +33,7 @@ QString itemCategoryText(const RowSet &rows, int row) {
 
 QVector<CategoryChoice> itemCategoryChoices(Database &db) {
     QVector<CategoryChoice> out{{QString(), QStringLiteral("未分类"), false}};
-    Statement st = db.prepare(QStringLiteral("select FLH,FLM,FLLB from ItemFL"));
+    Statement st = db.prepare(QStringLiteral("select FLH,FLM,FLLB from ItemFL order by rowid"));
     while (st.next())
         out.push_back(
             {st.text(QStringLiteral("FLH")), st.text(QStringLiteral("FLM")), st.integer(QStringLiteral("FLLB")) == 1});
@@ -100,10 +101,11 @@ Outcome saveItem(AppContext &ctx, const ItemInput &in) {
                  {QStringLiteral(":tcjeb"), QVariant::fromValue(value)}};
         if (add) {
             p.push_back({QStringLiteral(":Description"), in.name});
-            db.exec(QStringLiteral("Insert into ConsumeItemInfo(ItemFL,Description,Unit,TM,UnitPrice,ItemKCBZ,tcfs,"
-                                   "tcjeb) Values(:ItemFL,:Description,:Unit,:TM,:UnitPrice,:ItemKCBZ,:tcfs,:tcjeb)"),
-                    p);
-            key = db.lastInsertId();
+            key =
+                db.insert(QStringLiteral("Insert into ConsumeItemInfo(ItemFL,Description,Unit,TM,UnitPrice,ItemKCBZ,"
+                                         "tcfs,tcjeb) Values(:ItemFL,:Description,:Unit,:TM,:UnitPrice,:ItemKCBZ,:tcfs,"
+                                         ":tcjeb)"),
+                          p, QStringLiteral("ConsumeItemID"));
         } else {
             p.push_back({QStringLiteral(":desc"), in.name});
             p.push_back({QStringLiteral(":ciid"), in.id});

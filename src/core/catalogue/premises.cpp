@@ -20,8 +20,8 @@ bool cardExists(Database &db, const QString &no) {
 
 // Runs a guarded write: done when exactly one row changed. When none did, the guard in the
 // statement held (another workstation got there first), and reread picks the exact refusal.
-Outcome guardedWrite(Database &db, const QString &sql, const Params &params, const QString &done,
-                     const QString &failed, const std::function<Outcome()> &reread) {
+Outcome guardedWrite(Database &db, const QString &sql, const Params &params, const QString &done, const QString &failed,
+                     const std::function<Outcome()> &reread) {
     try {
         db.exec(sql, params);
         if (db.changes() == 1)
@@ -54,11 +54,11 @@ Outcome guardedInsert(Database &db, const QString &sql, const Params &params, co
 } // namespace
 
 RowSet loadRooms(Database &db) {
-    return db.query(QStringLiteral("select R_No,R_Name,BZ from K_Room"));
+    return db.query(QStringLiteral("select R_No,R_Name,BZ from K_Room order by rowid"));
 }
 
 RowSet loadHandCards(Database &db) {
-    return db.query(QStringLiteral("select SP_No,SP_Name,R_No,BZ,SP_State from SPXX"));
+    return db.query(QStringLiteral("select SP_No,SP_Name,R_No,BZ,SP_State from SPXX order by rowid"));
 }
 
 QStringList roomNumbers(Database &db) {
@@ -161,15 +161,16 @@ Outcome addHandCard(Database &db, HandCard card, const Confirm &confirm) {
         return Outcome::declined();
     // SP_State is left to the column's default: a new card is free.
     return guardedInsert(db,
-                       QStringLiteral("insert into SPXX(R_No,SP_No,SP_Name,SP_RCSL,BZ) "
-                                      "values(:R_No,:SP_No,:SP_Name,:SP_RCSL,:BZ)"),
-                       {{QStringLiteral(":R_No"), card.room},
-                        {QStringLiteral(":SP_No"), card.no},
-                        {QStringLiteral(":SP_Name"), card.name},
-                        {QStringLiteral(":SP_RCSL"), 1},
-                        {QStringLiteral(":BZ"), card.bz}},
+                         QStringLiteral("insert into SPXX(R_No,SP_No,SP_Name,SP_RCSL,BZ) "
+                                        "values(:R_No,:SP_No,:SP_Name,:SP_RCSL,:BZ)"),
+                         {{QStringLiteral(":R_No"), card.room},
+                          {QStringLiteral(":SP_No"), card.no},
+                          {QStringLiteral(":SP_Name"), card.name},
+                          {QStringLiteral(":SP_RCSL"), 1},
+                          {QStringLiteral(":BZ"), card.bz}},
                          QStringLiteral("增加手牌成功!"), QStringLiteral("增加手牌失败!"),
-                         QStringLiteral("该手牌号已经存在!"), kCardNo, [&db, &card] { return cardExists(db, card.no); });
+                         QStringLiteral("该手牌号已经存在!"), kCardNo,
+                         [&db, &card] { return cardExists(db, card.no); });
 }
 
 Outcome modifyHandCard(Database &db, HandCard card, const Confirm &confirm) {
@@ -218,13 +219,13 @@ Outcome deleteHandCard(Database &db, bool adding, const QString &number, const C
         return Outcome::refuse(QStringLiteral("手牌删除失败!"));
     }
     // Another desk may have opened a bill on the card since the check: only a free card goes.
-    return guardedWrite(
-        db, QStringLiteral("delete from SPXX where SP_No=:no and SP_State=0"), {{QStringLiteral(":no"), no}},
-        QStringLiteral("手牌删除成功!"), QStringLiteral("手牌删除失败!"), [&db, no]() {
-            if (!cardExists(db, no))
-                return Outcome::refuse(QStringLiteral("该手牌号不存在!"));
-            return Outcome::refuse(QStringLiteral("该手牌目前为非空闲状态，不能删除!"));
-        });
+    return guardedWrite(db, QStringLiteral("delete from SPXX where SP_No=:no and SP_State=0"),
+                        {{QStringLiteral(":no"), no}}, QStringLiteral("手牌删除成功!"), QStringLiteral("手牌删除失败!"),
+                        [&db, no]() {
+                            if (!cardExists(db, no))
+                                return Outcome::refuse(QStringLiteral("该手牌号不存在!"));
+                            return Outcome::refuse(QStringLiteral("该手牌目前为非空闲状态，不能删除!"));
+                        });
 }
 
 } // namespace premises

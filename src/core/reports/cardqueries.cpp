@@ -14,15 +14,11 @@ public:
         m_lines << line;
         m_params.emplace_back(name, value);
     }
-    // " and <prefix filter>": the typed text as a literal prefix. Columns declared COLLATE NOCASE
-    // are searched through their index; the others (no index to use) by the escaped LIKE alone.
+    // " and <prefix filter>": the typed text as a literal prefix, letter case ignored. Keys and
+    // names (CI_TEXT) are searched through their index; the others (no index to use) by LIKE alone.
     void prefix(const QString &keyword, const QString &column, const QString &name, const QString &text,
                 bool nocase = true) {
-        if (!nocase) {
-            add(QStringLiteral(" %1 %2 like %3 escape '\\'").arg(keyword, column, name), name, likePrefix(text));
-            return;
-        }
-        const SqlFilter f = prefixFilter(column, name, text);
+        const SqlFilter f = nocase ? prefixFilter(column, name, text) : likeFilter(column, name, text);
         m_lines << QStringLiteral(" %1 %2").arg(keyword, f.sql);
         m_params.insert(m_params.end(), f.params.begin(), f.params.end());
     }

@@ -10,19 +10,23 @@
 namespace schema {
 namespace {
 
-// Text keys and names compare ignoring letter case; text columns default to '' and the numbers the
-// program counts on start at 0.
+// Every table, in words both engines get (Database::ddl): CI_TEXT is text that compares ignoring
+// letter case (NOCASE in the file, citext on the server), AUTO_ID a generated integer key,
+// NOW_TEXT a local "yyyy-MM-dd HH:mm:ss" text that defaults to now, ROW_ORDER keeps the order rows
+// were added in (the file's rowid; a column named rowid on the server). INTEGER is 64 bits and
+// REAL a double on both. Text columns default to '' and the numbers the program counts on start
+// at 0.
 const char *const kTables = R"SQL(
 CREATE TABLE ConsumeMaster (
-  KHConsumeSN TEXT NOT NULL COLLATE NOCASE PRIMARY KEY,
+  KHConsumeSN CI_TEXT NOT NULL PRIMARY KEY,
   RealSN TEXT NOT NULL DEFAULT '',
   ConCustID INTEGER NOT NULL DEFAULT 0,
   CustomerID TEXT NOT NULL DEFAULT '',
-  CardID TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
-  XFRH TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
-  XFSPH TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+  CardID CI_TEXT NOT NULL DEFAULT '',
+  XFRH CI_TEXT NOT NULL DEFAULT '',
+  XFSPH CI_TEXT NOT NULL DEFAULT '',
   ConsumeTime TEXT,
-  UserID TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+  UserID CI_TEXT NOT NULL DEFAULT '',
   FeeTotal INTEGER NOT NULL DEFAULT 0,
   RealFeeTotal INTEGER NOT NULL DEFAULT 0,
   XFZL REAL NOT NULL DEFAULT 0,
@@ -30,7 +34,7 @@ CREATE TABLE ConsumeMaster (
   SJXFCJE INTEGER NOT NULL DEFAULT 0,
   JZBZ INTEGER NOT NULL DEFAULT 0,
   JZSJ TEXT,
-  JZR_ID TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+  JZR_ID CI_TEXT NOT NULL DEFAULT '',
   RealCash INTEGER NOT NULL DEFAULT 0,
   ZLJE INTEGER NOT NULL DEFAULT 0,
   HYKJE INTEGER NOT NULL DEFAULT 0,
@@ -41,14 +45,14 @@ CREATE TABLE ConsumeMaster (
   DJQJE INTEGER NOT NULL DEFAULT 0,
   CurrJF INTEGER NOT NULL DEFAULT 0,
   FPBZ INTEGER NOT NULL DEFAULT 0,
-  YSRID TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+  YSRID CI_TEXT NOT NULL DEFAULT '',
   JZSM TEXT NOT NULL DEFAULT '',
   JJBBZ INTEGER NOT NULL DEFAULT 0,
-  JZDH TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+  JZDH CI_TEXT NOT NULL DEFAULT '',
   JZDHBZ INTEGER NOT NULL DEFAULT 0,
   IsCanceled INTEGER NOT NULL DEFAULT 0,
   CZSJ TEXT,
-  CZR_ID TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+  CZR_ID CI_TEXT NOT NULL DEFAULT '',
   AssisInfo1 TEXT NOT NULL DEFAULT ''
 );
 CREATE INDEX ix_ConsumeMaster_JZDH ON ConsumeMaster(JZDH);
@@ -58,12 +62,12 @@ CREATE INDEX ix_ConsumeMaster_CardID ON ConsumeMaster(CardID);
 CREATE INDEX ix_ConsumeMaster_XFSPH ON ConsumeMaster(XFSPH);
 
 CREATE TABLE ConsumeDetail (
-  ID INTEGER PRIMARY KEY AUTOINCREMENT,
-  KHConsumeSN TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+  ID AUTO_ID,
+  KHConsumeSN CI_TEXT NOT NULL DEFAULT '',
   ConsumeItemID INTEGER NOT NULL DEFAULT 0,
   ConItemName TEXT NOT NULL DEFAULT '',
   Unit TEXT NOT NULL DEFAULT '',
-  ItemFLBH TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+  ItemFLBH CI_TEXT NOT NULL DEFAULT '',
   Price INTEGER NOT NULL DEFAULT 0,
   Num INTEGER NOT NULL DEFAULT 0,
   Cost INTEGER NOT NULL DEFAULT 0,
@@ -82,37 +86,39 @@ CREATE INDEX ix_ConsumeDetail_SN ON ConsumeDetail(KHConsumeSN);
 CREATE INDEX ix_ConsumeDetail_FWBH ON ConsumeDetail(XFFWBH);
 
 CREATE TABLE SPXX (
-  SP_No TEXT NOT NULL COLLATE NOCASE PRIMARY KEY,
+  ROW_ORDER
+  SP_No CI_TEXT NOT NULL PRIMARY KEY,
   SP_Name TEXT NOT NULL DEFAULT '',
-  R_No TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+  R_No CI_TEXT NOT NULL DEFAULT '',
   SP_State INTEGER NOT NULL DEFAULT 0,
   SP_RCSL INTEGER NOT NULL DEFAULT 0,
   SP_SYSJ TEXT,
-  KHConsumeSN TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+  KHConsumeSN CI_TEXT NOT NULL DEFAULT '',
   BZ TEXT NOT NULL DEFAULT ''
 );
 CREATE INDEX ix_SPXX_RNo ON SPXX(R_No);
 
 CREATE TABLE K_Room (
-  R_No TEXT NOT NULL COLLATE NOCASE PRIMARY KEY,
+  ROW_ORDER
+  R_No CI_TEXT NOT NULL PRIMARY KEY,
   R_Name TEXT NOT NULL DEFAULT '',
   BZ TEXT NOT NULL DEFAULT ''
 );
 
 CREATE TABLE ydxxb (
-  ID INTEGER PRIMARY KEY AUTOINCREMENT,
-  ydbh TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+  ID AUTO_ID,
+  ydbh CI_TEXT NOT NULL DEFAULT '',
   ydr TEXT NOT NULL DEFAULT '',
   ydrq TEXT NOT NULL DEFAULT '',
   ydsj TEXT NOT NULL DEFAULT '',
   yqsj INTEGER NOT NULL DEFAULT 0,
   ydzt INTEGER NOT NULL DEFAULT 0,
-  fjbh TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
-  spbh TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+  fjbh CI_TEXT NOT NULL DEFAULT '',
+  spbh CI_TEXT NOT NULL DEFAULT '',
   lxdh TEXT NOT NULL DEFAULT '',
   lxsj TEXT NOT NULL DEFAULT '',
-  czyid TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
-  czyid2 TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+  czyid CI_TEXT NOT NULL DEFAULT '',
+  czyid2 CI_TEXT NOT NULL DEFAULT '',
   ydsm TEXT NOT NULL DEFAULT '',
   rylx INTEGER NOT NULL DEFAULT 0,
   hyid INTEGER NOT NULL DEFAULT 0
@@ -121,16 +127,16 @@ CREATE INDEX ix_ydxxb_ydbh ON ydxxb(ydbh);
 CREATE INDEX ix_ydxxb_ydrq ON ydxxb(ydrq);
 
 CREATE TABLE KHGZXX (
-  ID INTEGER PRIMARY KEY AUTOINCREMENT,
-  KHXFSN TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
-  GZKH TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+  ID AUTO_ID,
+  KHXFSN CI_TEXT NOT NULL DEFAULT '',
+  GZKH CI_TEXT NOT NULL DEFAULT '',
   GZJE INTEGER NOT NULL DEFAULT 0,
   XFZL REAL NOT NULL DEFAULT 0,
   SJFKJE INTEGER NOT NULL DEFAULT 0,
   KHLX INTEGER NOT NULL DEFAULT 0,
-  CustKH TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+  CustKH CI_TEXT NOT NULL DEFAULT '',
   GZSJ TEXT,
-  CZYID TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+  CZYID CI_TEXT NOT NULL DEFAULT '',
   GZSM TEXT NOT NULL DEFAULT '',
   KHFKBZ INTEGER NOT NULL DEFAULT 0,
   FKSJ TEXT
@@ -139,8 +145,8 @@ CREATE INDEX ix_KHGZXX_SN ON KHGZXX(KHXFSN);
 CREATE INDEX ix_KHGZXX_GZSJ ON KHGZXX(GZSJ);
 
 CREATE TABLE ygjbxx (
-  ID INTEGER PRIMARY KEY AUTOINCREMENT,
-  jbuserid TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+  ID AUTO_ID,
+  jbuserid CI_TEXT NOT NULL DEFAULT '',
   jbusername TEXT NOT NULL DEFAULT '',
   jbsj TEXT,
   jb_cje INTEGER NOT NULL DEFAULT 0,
@@ -159,9 +165,9 @@ CREATE TABLE ygjbxx (
 CREATE INDEX ix_ygjbxx_jbsj ON ygjbxx(jbsj);
 
 CREATE TABLE CustomerInfo (
-  CustID INTEGER PRIMARY KEY AUTOINCREMENT,
-  CustomerName TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
-  CustomerID TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+  CustID AUTO_ID,
+  CustomerName CI_TEXT NOT NULL DEFAULT '',
+  CustomerID CI_TEXT NOT NULL DEFAULT '',
   Sex TEXT NOT NULL DEFAULT '',
   BirthDay TEXT NOT NULL DEFAULT '',
   Company TEXT NOT NULL DEFAULT '',
@@ -184,11 +190,11 @@ CREATE INDEX ix_CustomerInfo_CustomerID ON CustomerInfo(CustomerID);
 CREATE INDEX ix_CustomerInfo_Name ON CustomerInfo(CustomerName);
 
 CREATE TABLE CardInfo (
-  CardID TEXT NOT NULL COLLATE NOCASE PRIMARY KEY,
+  CardID CI_TEXT NOT NULL PRIMARY KEY,
   CardType INTEGER NOT NULL DEFAULT 0,
   CardPwd TEXT NOT NULL DEFAULT '',
   CardCustID INTEGER NOT NULL DEFAULT 0,
-  CustomerID TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+  CustomerID CI_TEXT NOT NULL DEFAULT '',
   CardState INTEGER NOT NULL DEFAULT 0,
   Balance INTEGER NOT NULL DEFAULT 0,
   CurrentScore INTEGER NOT NULL DEFAULT 0,
@@ -198,7 +204,7 @@ CREATE TABLE CardInfo (
   CurrentExpenditure INTEGER NOT NULL DEFAULT 0,
   TotalExpenditure INTEGER NOT NULL DEFAULT 0,
   BKRY TEXT NOT NULL DEFAULT '',
-  CreateTime TEXT DEFAULT (datetime('now','localtime')),
+  CreateTime NOW_TEXT,
   OPSJ TEXT
 );
 CREATE INDEX ix_CardInfo_Cust ON CardInfo(CardCustID);
@@ -209,48 +215,48 @@ CREATE INDEX ix_CardInfo_CustomerID ON CardInfo(CustomerID);
 CREATE INDEX ix_CardInfo_Live ON CardInfo(CardType,CreateTime) WHERE CardState not in (3,4);
 
 CREATE TABLE RebateInfo (
-  CardType INTEGER PRIMARY KEY AUTOINCREMENT,
-  TypeName TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+  CardType AUTO_ID,
+  TypeName CI_TEXT NOT NULL DEFAULT '',
   Rebate INTEGER NOT NULL DEFAULT 0,
   FeeTotal INTEGER NOT NULL DEFAULT 0,
   TypeBZ TEXT NOT NULL DEFAULT ''
 );
 
 CREATE TABLE CardBill (
-  ID INTEGER PRIMARY KEY AUTOINCREMENT,
-  CardID TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
-  OpTime TEXT DEFAULT (datetime('now','localtime')),
+  ID AUTO_ID,
+  CardID CI_TEXT NOT NULL DEFAULT '',
+  OpTime NOW_TEXT,
   OpType TEXT NOT NULL DEFAULT '',
-  OpUser TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+  OpUser CI_TEXT NOT NULL DEFAULT '',
   Amount INTEGER NOT NULL DEFAULT 0,
   Description TEXT NOT NULL DEFAULT '',
   OtherBZ TEXT NOT NULL DEFAULT '',
-  KHConsumeSN TEXT NOT NULL DEFAULT '' COLLATE NOCASE
+  KHConsumeSN CI_TEXT NOT NULL DEFAULT ''
 );
 CREATE INDEX ix_CardBill_CardID ON CardBill(CardID);
 CREATE INDEX ix_CardBill_OpTime ON CardBill(OpTime);
 CREATE INDEX ix_CardBill_SN ON CardBill(KHConsumeSN);
 
 CREATE TABLE JF_THSP (
-  ID INTEGER PRIMARY KEY AUTOINCREMENT,
-  CardID TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+  ID AUTO_ID,
+  CardID CI_TEXT NOT NULL DEFAULT '',
   ConsumeItemID INTEGER NOT NULL DEFAULT 0,
-  ThItemName TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+  ThItemName CI_TEXT NOT NULL DEFAULT '',
   ThItemDW TEXT NOT NULL DEFAULT '',
   ThItemSL REAL NOT NULL DEFAULT 0,
   dwjf INTEGER NOT NULL DEFAULT 0,
   jf_num INTEGER NOT NULL DEFAULT 0,
   KSYJF INTEGER NOT NULL DEFAULT 0,
   THRQ TEXT,
-  OpUserID TEXT NOT NULL DEFAULT '' COLLATE NOCASE
+  OpUserID CI_TEXT NOT NULL DEFAULT ''
 );
 CREATE INDEX ix_JF_THSP_THRQ ON JF_THSP(THRQ);
 CREATE INDEX ix_JF_THSP_CardID ON JF_THSP(CardID);
 
 CREATE TABLE ZKSP (
-  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  ID AUTO_ID,
   ConsumeItemID INTEGER NOT NULL DEFAULT 0,
-  ItemName TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+  ItemName CI_TEXT NOT NULL DEFAULT '',
   ItemDW TEXT NOT NULL DEFAULT '',
   jf_num INTEGER NOT NULL DEFAULT 0,
   DefItemSL REAL NOT NULL DEFAULT 0,
@@ -261,10 +267,10 @@ CREATE TABLE ZKSP (
 CREATE INDEX ix_ZKSP_ItemName ON ZKSP(ItemName);
 
 CREATE TABLE ConsumeItemInfo (
-  ConsumeItemID INTEGER PRIMARY KEY AUTOINCREMENT,
-  ItemFL TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
-  Description TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
-  TM TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+  ConsumeItemID AUTO_ID,
+  ItemFL CI_TEXT NOT NULL DEFAULT '',
+  Description CI_TEXT NOT NULL DEFAULT '',
+  TM CI_TEXT NOT NULL DEFAULT '',
   Unit TEXT NOT NULL DEFAULT '',
   UnitPrice INTEGER NOT NULL DEFAULT 0,
   ItemKCBZ INTEGER NOT NULL DEFAULT 0,
@@ -277,7 +283,8 @@ CREATE INDEX ix_ConsumeItemInfo_Desc ON ConsumeItemInfo(Description);
 CREATE INDEX ix_ConsumeItemInfo_FL ON ConsumeItemInfo(ItemFL);
 
 CREATE TABLE ItemFL (
-  FLH TEXT NOT NULL COLLATE NOCASE PRIMARY KEY,
+  ROW_ORDER
+  FLH CI_TEXT NOT NULL PRIMARY KEY,
   FLM TEXT NOT NULL DEFAULT '',
   FLLB INTEGER NOT NULL DEFAULT 0
 );
@@ -285,14 +292,14 @@ CREATE TABLE ItemFL (
 CREATE TABLE ItemDepot (
   itemid INTEGER NOT NULL PRIMARY KEY,
   itemMC TEXT NOT NULL DEFAULT '',
-  itemTM TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+  itemTM CI_TEXT NOT NULL DEFAULT '',
   itemSL REAL NOT NULL DEFAULT 0,
   itemLJSL REAL NOT NULL DEFAULT 0
 );
 
 CREATE TABLE fwyxx (
-  ID INTEGER PRIMARY KEY AUTOINCREMENT,
-  fwbh TEXT NOT NULL COLLATE NOCASE UNIQUE,
+  ID AUTO_ID,
+  fwbh CI_TEXT NOT NULL UNIQUE,
   fwy TEXT NOT NULL DEFAULT '',
   xb TEXT NOT NULL DEFAULT '',
   fwyjb TEXT NOT NULL DEFAULT '',
@@ -303,16 +310,17 @@ CREATE TABLE fwyxx (
 );
 
 CREATE TABLE TKInfo (
-  ID INTEGER PRIMARY KEY AUTOINCREMENT,
-  CardID TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+  ID AUTO_ID,
+  CardID CI_TEXT NOT NULL DEFAULT '',
   TKSJ TEXT,
   TKJE INTEGER NOT NULL DEFAULT 0,
-  UserID TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+  UserID CI_TEXT NOT NULL DEFAULT '',
   BZ TEXT NOT NULL DEFAULT ''
 );
 
 CREATE TABLE Users (
-  UserID TEXT NOT NULL COLLATE NOCASE PRIMARY KEY,
+  ROW_ORDER
+  UserID CI_TEXT NOT NULL PRIMARY KEY,
   UserName TEXT NOT NULL DEFAULT '',
   UserType INTEGER NOT NULL DEFAULT 0,
   UserPwd TEXT NOT NULL DEFAULT '',
@@ -321,29 +329,29 @@ CREATE TABLE Users (
 );
 
 CREATE TABLE UserPurviews (
-  UserID TEXT NOT NULL COLLATE NOCASE,
+  UserID CI_TEXT NOT NULL,
   PurviewID INTEGER NOT NULL,
   QHTBZ INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX ix_UserPurviews_User ON UserPurviews(UserID);
 
 CREATE TABLE OpLog (
-  ID INTEGER PRIMARY KEY AUTOINCREMENT,
-  UserID TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
+  ID AUTO_ID,
+  UserID CI_TEXT NOT NULL DEFAULT '',
   PurviewID INTEGER NOT NULL DEFAULT 0,
   Result TEXT NOT NULL DEFAULT '',
   Description TEXT NOT NULL DEFAULT '',
-  OpTime TEXT DEFAULT (datetime('now','localtime'))
+  OpTime NOW_TEXT
 );
 CREATE INDEX ix_OpLog_OpTime ON OpLog(OpTime);
 
 CREATE TABLE SysParameters (
-  PName TEXT NOT NULL COLLATE NOCASE PRIMARY KEY,
+  PName CI_TEXT NOT NULL PRIMARY KEY,
   PValue TEXT NOT NULL DEFAULT '0'
 );
 
 CREATE TABLE TXSZ (
-  TX_Name TEXT NOT NULL COLLATE NOCASE PRIMARY KEY,
+  TX_Name CI_TEXT NOT NULL PRIMARY KEY,
   TX_Value TEXT NOT NULL DEFAULT ''
 );
 
@@ -356,7 +364,7 @@ CREATE TABLE smsset (
 );
 
 CREATE TABLE sendSMS (
-  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  ID AUTO_ID,
   SendCustID INTEGER NOT NULL DEFAULT 0,
   customid TEXT NOT NULL DEFAULT '',
   custname TEXT NOT NULL DEFAULT '',
@@ -366,13 +374,13 @@ CREATE TABLE sendSMS (
   dxstate INTEGER NOT NULL DEFAULT 0,
   dxfs INTEGER NOT NULL DEFAULT 0,
   dxczms INTEGER NOT NULL DEFAULT 0,
-  userid TEXT NOT NULL DEFAULT '' COLLATE NOCASE,
-  sendtime TEXT DEFAULT (datetime('now','localtime'))
+  userid CI_TEXT NOT NULL DEFAULT '',
+  sendtime NOW_TEXT
 );
 CREATE INDEX ix_sendSMS_sendtime ON sendSMS(sendtime);
 
 CREATE TABLE ReceiveSMS (
-  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  ID AUTO_ID,
   username TEXT NOT NULL DEFAULT '',
   RecMobile TEXT NOT NULL DEFAULT '',
   Rectime TEXT,
@@ -381,7 +389,7 @@ CREATE TABLE ReceiveSMS (
 );
 
 CREATE TABLE yddxb (
-  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  ID AUTO_ID,
   dxfl TEXT NOT NULL DEFAULT '',
   dxrl TEXT NOT NULL DEFAULT ''
 );
@@ -411,16 +419,8 @@ void seed(Database &db) {
 }
 
 void createCurrent(Database &db) {
-    db.execScript(QString::fromUtf8(kTables));
+    db.execScript(db.ddl(QString::fromUtf8(kTables)));
     seed(db);
-}
-
-QStringList columnsOf(Database &db, const QString &table) {
-    QStringList out;
-    Statement st = db.prepare(QStringLiteral("PRAGMA table_info(%1)").arg(table));
-    while (st.next())
-        out << st.value(1).toString();
-    return out;
 }
 
 // Version 1 kept money as REAL yuan; version 2 keeps it as INTEGER fen and starts the rates and
@@ -428,25 +428,15 @@ QStringList columnsOf(Database &db, const QString &table) {
 // tables are renamed aside, the current tables created, the rows copied (money times 100,
 // rounded to the fen) and the old tables dropped.
 void migrate1to2(Database &db) {
-    QStringList tables;
-    {
-        Statement st = db.prepare(QStringLiteral(
-            "select name from sqlite_master where type='table' and name not like 'sqlite_%' and name<>'schema_version'"));
-        while (st.next())
-            tables << st.value(0).toString();
-    }
+    QStringList tables = db.tables();
+    tables.removeIf(
+        [](const QString &t) { return t.compare(QLatin1String("schema_version"), Qt::CaseInsensitive) == 0; });
     for (const QString &t : tables) {
-        QStringList indexes;
-        Statement st = db.prepare(
-            QStringLiteral("select name from sqlite_master where type='index' and tbl_name=:t and sql is not null"));
-        st.bind(QStringLiteral(":t"), t);
-        while (st.next())
-            indexes << st.value(0).toString();
-        for (const QString &ix : indexes)
+        for (const QString &ix : db.indexes(t))
             db.execScript(QStringLiteral("DROP INDEX \"%1\"").arg(ix));
         db.execScript(QStringLiteral("ALTER TABLE \"%1\" RENAME TO \"%1_v1\"").arg(t));
     }
-    db.execScript(QString::fromUtf8(kTables));
+    db.execScript(db.ddl(QString::fromUtf8(kTables)));
     const auto money = moneyColumns();
     for (const QString &t : tables) {
         const QString old = t + QStringLiteral("_v1");
@@ -454,8 +444,8 @@ void migrate1to2(Database &db) {
             db.execScript(QStringLiteral("ALTER TABLE \"%1\" RENAME TO \"%2\"").arg(old, t));
             continue;
         }
-        const QStringList newCols = columnsOf(db, t);
-        const QStringList oldCols = columnsOf(db, old);
+        const QStringList newCols = db.columns(t);
+        const QStringList oldCols = db.columns(old);
         QStringList names, values;
         for (const QString &c : newCols) {
             if (!oldCols.contains(c, Qt::CaseInsensitive))
@@ -510,6 +500,7 @@ int version(Database &db) {
 }
 
 void migrate(Database &db) {
+    db.learnNames(QString::fromUtf8(kTables));
     // A quick look outside the write lock: a newer file is refused before anything is written.
     const int seen = version(db);
     if (seen > kCurrentVersion)
@@ -523,6 +514,7 @@ void migrate(Database &db) {
     // transaction that creates or migrates it, so two programs starting together on an empty
     // folder cannot both create it.
     Transaction tx(db);
+    db.lockSchema();
     const int current = version(db);
     if (current < 0)
         throw DbError(QStringLiteral("数据库文件缺少版本信息，无法识别。"), DbError::Kind::Corrupt);
@@ -543,7 +535,8 @@ void migrate(Database &db) {
             steps[v](db);
         db.exec(QStringLiteral("delete from schema_version"));
     }
-    db.exec(QStringLiteral("insert into schema_version(version) values(:v)"), {{QStringLiteral(":v"), kCurrentVersion}});
+    db.exec(QStringLiteral("insert into schema_version(version) values(:v)"),
+            {{QStringLiteral(":v"), kCurrentVersion}});
     tx.commit();
 }
 

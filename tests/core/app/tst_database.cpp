@@ -15,6 +15,8 @@ class TestDatabase : public QObject {
 private slots:
     void cipherIsLinked() {
         TestApp app;
+        if (TestApp::onServer())
+            QSKIP("encryption belongs to the embedded file");
         QVERIFY(!app.db().cipherVersion().isEmpty());
     }
 
@@ -37,11 +39,9 @@ private slots:
         QCOMPARE(expected.size(), 27);
         // The file holds exactly these tables (and the version marker), no more and no fewer.
         QStringList actual;
-        for (const auto &row :
-             app.db().query(QStringLiteral("select name from sqlite_master where type='table' and name not like "
-                                           "'sqlite_%' and name<>'schema_version'"))
-                 .rows)
-            actual << row[0].toString();
+        for (const QString &t : app.db().tables())
+            if (t.compare(QLatin1String("schema_version"), Qt::CaseInsensitive) != 0)
+                actual << t;
         QStringList want = expected;
         want.sort(Qt::CaseInsensitive);
         actual.sort(Qt::CaseInsensitive);
@@ -67,6 +67,8 @@ private slots:
         const RowSet r = app.db().query(QStringLiteral("select UserPwd from Users"));
         for (const auto &row : r.rows)
             QVERIFY(row[0].toString().startsWith(QStringLiteral("$argon2")));
+        if (TestApp::onServer())
+            return; // no file of ours to read
         app.ctx.reset();
         QFile f(app.dir.filePath(QStringLiteral("data/ZevEdodOde.dat")));
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -135,7 +137,8 @@ private slots:
         QTest::newRow("upper case typed") << "AB" << QStringList{"ab1", "AB9"};
         QTest::newRow("quote") << "O'" << QStringList{"O'Neil"};
         QTest::newRow("at sign before A") << "a@" << QStringList{"a@4"};
-        QTest::newRow("nothing typed") << "" << QStringList{"a%1", "a@4", "a\\3", "a_2", "aA5", "ab1", "AB9", "b", "O'Neil"};
+        QTest::newRow("nothing typed") << ""
+                                       << QStringList{"a%1", "a@4", "a\\3", "a_2", "aA5", "ab1", "AB9", "b", "O'Neil"};
         QTest::newRow("no match") << "zz" << QStringList{};
     }
     void prefixFilterMatchesLiterallyThroughTheIndex() {
@@ -151,17 +154,80 @@ private slots:
         for (const auto &row : app.db().query(sql, f.params).rows)
             got << row[0].toString();
         QStringList want = found;
-        std::sort(want.begin(), want.end(), [](const QString &a, const QString &b) {
-            return a.compare(b, Qt::CaseInsensitive) < 0;
-        });
+        std::sort(want.begin(), want.end(),
+                  [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
         QCOMPARE(got, want);
-        if (!typed.isEmpty()) {
+        if (!typed.isEmpty() && TestApp::onServer()) {
+            // A handful of rows: the planner would rather scan, unless told scans cost too much.
+            app.db().execScript(QStringLiteral("set enable_seqscan = off"));
+            QString plan;
+            for (const auto &row : app.db().query(QStringLiteral("explain ") + sql, f.params).rows)
+                plan += row.last().toString() + QLatin1Char('\n');
+            app.db().execScript(QStringLiteral("reset enable_seqscan"));
+            QVERIFY2(plan.contains(QStringLiteral("Index")) && plan.contains(QStringLiteral("k_room_pkey")) &&
+                         !plan.contains(QStringLiteral("Seq Scan")),
+                     qPrintable(plan));
+        } else if (!typed.isEmpty()) {
             QString plan;
             for (const auto &row : app.db().query(QStringLiteral("explain query plan ") + sql, f.params).rows)
                 plan += row.last().toString();
             QVERIFY2(plan.startsWith(QStringLiteral("SEARCH")) && plan.contains(QStringLiteral("INDEX")),
                      qPrintable(plan));
         }
+    }
+
+    // Named parameters are found outside quotes only, and one name may stand in several places.
+    void parametersOutsideQuotedText_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("bindsA");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("colon in a literal") << "select ':a' as t" << false << ":a";
+        QTest::newRow("name used twice") << "select :a || '-' || :a as t" << true << "q-q";
+        QTest::newRow("quote doubled before a name") << "select 'it''s :a ' || :a as t" << true << "it's :a q";
+        QTest::newRow("for a key and a name")
+            << "select count(*) || :a from SPXX where SP_No=:a or SP_Name=:a" << true << "0q";
+    }
+    void parametersOutsideQuotedText() {
+        QFETCH(QString, sql);
+        QFETCH(bool, bindsA);
+        QFETCH(QString, result);
+        TestApp app;
+        Params p;
+        if (bindsA)
+            p.push_back({QStringLiteral(":a"), QStringLiteral("q")});
+        QCOMPARE(app.db().scalar(sql, p).toString(), result);
+        QVERIFY_THROWS_EXCEPTION(DbError, app.db().scalar(sql, {{QStringLiteral(":zz"), 1}}));
+    }
+
+    // A column that is not a key (no CI_TEXT, no index): letter case is still ignored the same way
+    // on both engines, and typed wildcards match themselves.
+    void likeFilterIgnoresCaseOnAnyColumn_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("lower typed") << "sauna" << QStringList{"1", "2", "3"};
+        QTest::newRow("upper typed") << "SAUNA" << QStringList{"1", "2", "3"};
+        QTest::newRow("percent literal") << "sauna%" << QStringList{"1"};
+        QTest::newRow("underscore literal") << "SAUNA_" << QStringList{"2"};
+        QTest::newRow("prefix only") << "auna" << QStringList{};
+        QTest::newRow("nothing typed") << "" << QStringList{"1", "2", "3", "4"};
+    }
+    void likeFilterIgnoresCaseOnAnyColumn() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, found);
+        TestApp app;
+        const QStringList names{"Sauna%1", "sauna_2", "SAUNA 3", "Bath"};
+        for (int i = 0; i < names.size(); ++i)
+            app.db().exec(QStringLiteral("insert into K_Room(R_No,R_Name) values(:n,:m)"),
+                          {{QStringLiteral(":n"), QString::number(i + 1)}, {QStringLiteral(":m"), names[i]}});
+        const SqlFilter f = likeFilter(QStringLiteral("R_Name"), QStringLiteral(":p"), typed);
+        QStringList got;
+        for (const auto &row :
+             app.db()
+                 .query(QStringLiteral("select R_No from K_Room where ") + f.sql + QStringLiteral(" order by R_No"),
+                        f.params)
+                 .rows)
+            got << row[0].toString();
+        QCOMPARE(got, found);
     }
 
     void nestedTransactions() {
@@ -174,7 +240,8 @@ private slots:
             return out;
         };
         auto add = [&](const char *no) {
-            db.exec(QStringLiteral("insert into K_Room(R_No) values(:n)"), {{QStringLiteral(":n"), QString::fromUtf8(no)}});
+            db.exec(QStringLiteral("insert into K_Room(R_No) values(:n)"),
+                    {{QStringLiteral(":n"), QString::fromUtf8(no)}});
         };
         { // inner commit, outer rollback: nothing stays
             Transaction outer(db);
@@ -257,8 +324,10 @@ private slots:
     void errorsCarryKindAndStatementNotValues() {
         TestApp app;
         try {
-            app.db().exec(QStringLiteral("insert into K_Room(R_No) values(:n)"), {{QStringLiteral(":n"), QStringLiteral("秘密")}});
-            app.db().exec(QStringLiteral("insert into K_Room(R_No) values(:n)"), {{QStringLiteral(":n"), QStringLiteral("秘密")}});
+            app.db().exec(QStringLiteral("insert into K_Room(R_No) values(:n)"),
+                          {{QStringLiteral(":n"), QStringLiteral("秘密")}});
+            app.db().exec(QStringLiteral("insert into K_Room(R_No) values(:n)"),
+                          {{QStringLiteral(":n"), QStringLiteral("秘密")}});
             QFAIL("duplicate accepted");
         } catch (const DbError &e) {
             QCOMPARE(e.kind(), DbError::Kind::Constraint);
@@ -278,6 +347,8 @@ private slots:
     // The copy is complete and opens with the same password; nothing of the work is left beside it.
     void backupWritesACompleteCopyInOneStep() {
         TestApp app;
+        if (TestApp::onServer())
+            QSKIP("a file copy is the embedded database's backup");
         QTemporaryDir bak;
         const QString target = bak.filePath(QStringLiteral("ZevEdodOdeBak.dat"));
         QFile old(target);
@@ -300,6 +371,8 @@ private slots:
 
     void backupIntoAMissingFolderFailsAndLeavesNothing() {
         TestApp app;
+        if (TestApp::onServer())
+            QSKIP("a file copy is the embedded database's backup");
         QVERIFY_THROWS_EXCEPTION(DbError, app.db().backupTo(app.dir.filePath(QStringLiteral("no/such/x.dat"))));
     }
 };

@@ -4,9 +4,9 @@
 #include "app/datamodule.h"
 #include "app/login.h"
 #include "app/settings.h"
-#include "schema/schema.h"
 #include "app/util.h"
 #include "printing/printsettings.h"
+#include "schema/schema.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,8 +100,7 @@ private slots:
         app.db().exec(QStringLiteral("insert into RebateInfo(TypeName,FeeTotal) values('A',1)"));
         app.db().exec(
             QStringLiteral("insert into CardInfo(CardID,CardType,CreateTime) values('C1',1,'2020-01-01 00:00:00')"));
-        app.db().execScript(
-            QStringLiteral("create trigger boom before update on CardInfo begin select raise(abort,'x'); end"));
+        app.refuseWrites(QStringLiteral("CardInfo"), QStringLiteral("update"), QStringLiteral("x"));
         QVERIFY_THROWS_EXCEPTION(DbError, datamodule::expireCards(app.db(), app.clock.now()));
         QVERIFY(!app.db().inTransaction());
         QCOMPARE(app.db().scalar(QStringLiteral("select CardState from CardInfo")).toInt(), 0);
@@ -115,8 +114,7 @@ private slots:
         app.db().exec(QStringLiteral(
             "insert into CardInfo(CardID,CardType,CardState,CreateTime) values('C1',1,1,'2020-01-01 00:00:00')"));
         app.db().exec(QStringLiteral("delete from CustomerInfo where CustLX=2"));
-        app.db().execScript(
-            QStringLiteral("create trigger boom before update on CardInfo begin select raise(abort,'disk full'); end"));
+        app.refuseWrites(QStringLiteral("CardInfo"), QStringLiteral("update"), QStringLiteral("disk full"));
         datamodule::close(*app.ctx);
         datamodule::open(*app.ctx);
         QCOMPARE(app.db().scalar(QStringLiteral("select CardState from CardInfo")).toInt(), 1);
@@ -130,8 +128,22 @@ private slots:
     // A file written by a newer program is refused before anything is written, and stays as it was.
     void newerSchemaIsRefusedAndUntouched() {
         TestApp app;
-        app.db().execScript(QStringLiteral("update schema_version set version=99; create table FutureThing(x)"));
+        app.db().execScript(
+            QStringLiteral("update schema_version set version=99; create table FutureThing(x integer)"));
         datamodule::close(*app.ctx);
+        if (TestApp::onServer()) {
+            try {
+                datamodule::open(*app.ctx);
+                QFAIL("a newer database was opened");
+            } catch (const DbError &e) {
+                QVERIFY2(e.text().contains(QStringLiteral("高于本程序支持的版本")), qPrintable(e.text()));
+            }
+            QVERIFY(!app.ctx->db);
+            auto other = app.connectAgain();
+            QCOMPARE(other->scalar(QStringLiteral("select max(version) from schema_version")).toInt(), 99);
+            QVERIFY(other->tableExists(QStringLiteral("FutureThing")));
+            return;
+        }
         QFile file(app.ctx->databasePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray before = file.readAll();
@@ -151,6 +163,8 @@ private slots:
     // fen, rows, keys and texts kept.
     void olderSchemaIsMigratedToFen() {
         TestApp app;
+        if (TestApp::onServer())
+            QSKIP("the first release only ever wrote embedded files");
         Database &db = app.db();
         db.execScript(QStringLiteral(
             "update schema_version set version=1;"
@@ -180,8 +194,9 @@ private slots:
         // Keys still ignore letter case, indexes and seeds are all there, and new rows get new ids.
         QCOMPARE(after.scalar(QStringLiteral("select R_Name from K_Room where R_No='a1'")).toString(),
                  QStringLiteral("一楼"));
-        QVERIFY(after.scalar(QStringLiteral("select count(*) from sqlite_master where name='ix_CardInfo_Live'")).toInt() ==
-                1);
+        QVERIFY(
+            after.scalar(QStringLiteral("select count(*) from sqlite_master where name='ix_CardInfo_Live'")).toInt() ==
+            1);
         QCOMPARE(after.scalar(QStringLiteral("select count(*) from Users")).toInt(), 2);
         QCOMPARE(after.scalar(QStringLiteral("select count(*) from sqlite_master where name like '%_v1'")).toInt(), 0);
         after.exec(QStringLiteral("insert into ConsumeItemInfo(Description) values('搓背')"));
@@ -205,11 +220,14 @@ private slots:
     // A clean close leaves everything in the data file: a copy of the file alone is complete.
     void closeCheckpointsTheLog() {
         TestApp app;
+        if (TestApp::onServer())
+            QSKIP("the write-ahead log is the embedded file's");
         app.db().exec(QStringLiteral("insert into K_Room(R_No) values('R1')"));
         datamodule::close(*app.ctx);
         QTemporaryDir other;
         QVERIFY(QFile::copy(app.ctx->databasePath(), other.filePath(QStringLiteral("copy.dat"))));
-        auto copy = Database::open(other.filePath(QStringLiteral("copy.dat")), datamodule::databasePassword(app.dir.path()));
+        auto copy =
+            Database::open(other.filePath(QStringLiteral("copy.dat")), datamodule::databasePassword(app.dir.path()));
         QCOMPARE(copy->scalar(QStringLiteral("select count(*) from K_Room")).toInt(), 1);
         datamodule::open(*app.ctx);
     }
@@ -330,6 +348,59 @@ private slots:
         QCOMPARE(pos.RowLength, 0);
     }
 
+    // [Database] Engine=postgresql picks the server; anything else, or nothing, the embedded file.
+    void engineFromIni_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<QString>("described");
+        QTest::newRow("no file section") << QByteArray("[Pos]\nPort=1\n") << false << QString();
+        QTest::newRow("password only") << QByteArray("[Database]\nPassword=x\n") << false << QString();
+        QTest::newRow("other engine") << QByteArray("[Database]\nEngine=sqlite\nHost=h\n") << false << QString();
+        QTest::newRow("server") << QByteArray("[Database]\nEngine = PostgreSQL \nHost=db1\nPort=5433\nName=centre\n"
+                                              "User=desk\nSSLMode=require\nPassword=secret\n")
+                                << true << "PostgreSQL db1:5433 centre";
+        QTest::newRow("service") << QByteArray("[Database]\nEngine=postgresql\nService=tarvel\n") << true
+                                 << "PostgreSQL service=tarvel";
+        QTest::newRow("connection string") << QByteArray("[Database]\nEngine=postgresql\n"
+                                                         "Connection=host=db1 password=secret\n")
+                                           << true << "PostgreSQL (connection string)";
+    }
+    void engineFromIni() {
+        QFETCH(QByteArray, ini);
+        QFETCH(bool, server);
+        QFETCH(QString, described);
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("config.ini")), ini);
+        const auto s = datamodule::serverSettings(dir.path());
+        QCOMPARE(s.has_value(), server);
+        if (!s)
+            return;
+        QCOMPARE(s->describe(), described);
+        QVERIFY(!s->describe().contains(QStringLiteral("secret")));
+    }
+
+    // A server that cannot be reached is reported as such before login, never with the password.
+    void unreachableServerIsReported() {
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("config.ini")),
+                  "[Database]\nEngine=postgresql\nHost=" + QFile::encodeName(dir.filePath(QStringLiteral("nosocket"))) +
+                      "\nName=centre\nPassword=secret\n");
+        qunsetenv("TARVEL_DB_PASSWORD");
+        FixedClock clock(QDateTime(QDate(2026, 12, 1), QTime(10, 0)));
+        RecordingPrompts prompts;
+        AppContext ctx(dir.path(), clock, prompts);
+        try {
+            datamodule::open(ctx);
+            QFAIL("opened a server that is not there");
+        } catch (const DbError &e) {
+            QCOMPARE(e.kind(), DbError::Kind::IO);
+            QVERIFY2(e.text().contains(QStringLiteral("无法打开数据库")) && e.text().contains(QStringLiteral("centre")),
+                     qPrintable(e.text()));
+            QVERIFY(!e.text().contains(QStringLiteral("secret")));
+        }
+        QVERIFY(!ctx.db);
+    }
+
     void databasePasswordSetting() {
         QTemporaryDir dir;
         qunsetenv("TARVEL_DB_PASSWORD");
@@ -343,6 +414,8 @@ private slots:
 
     void unopenableDatabaseIsReported() {
         TestApp app;
+        if (TestApp::onServer())
+            QSKIP("the test server trusts its local socket, whatever the password");
         datamodule::close(*app.ctx);
         qputenv("TARVEL_DB_PASSWORD", "another");
         try {
@@ -375,6 +448,12 @@ private slots:
         app.ctx->settings.backupFolder = folder;
         QVERIFY(!datamodule::backupOnExit(*app.ctx)); // folder missing: nothing written
         QVERIFY(QDir().mkpath(folder));
+        if (TestApp::onServer()) {
+            // A server is backed up with its own tools, never as a file on exit.
+            QVERIFY(!datamodule::backupOnExit(*app.ctx));
+            QVERIFY(QDir(folder).isEmpty());
+            return;
+        }
         app.db().exec(QStringLiteral("insert into K_Room(R_No,R_Name) values('101','大厅')"));
         QVERIFY(datamodule::backupOnExit(*app.ctx));
         app.db().exec(QStringLiteral("insert into K_Room(R_No,R_Name) values('102','包间')"));

@@ -122,8 +122,8 @@ private slots:
         app.loginAs(QStringLiteral("admin"));
         QVERIFY(attendants::add(*app.ctx, make(QStringLiteral("B01"), QStringLiteral("甲"))).ok);
         // A failing statement after the delete: the delete and its success row must not survive.
-        app.db().exec(QStringLiteral("create trigger t_fail after delete on fwyxx begin "
-                                     "select raise(abort,'locked'); end"));
+        app.refuseWrites(QStringLiteral("fwyxx"), QStringLiteral("delete"), QStringLiteral("locked"),
+                         QStringLiteral("after"));
         const Outcome o = attendants::remove(*app.ctx, QStringLiteral("B01"), QStringLiteral("甲"));
         QVERIFY(!o.ok);
         QCOMPARE(o.message, QStringLiteral("删除服务员出错!"));

@@ -181,8 +181,7 @@ private slots:
                  QStringLiteral("修改商品成功.商品名称[红茶]"));
 
         // A failing statement: nothing of the save stays, the failure is logged and reported.
-        app.db().execScript(QStringLiteral("create trigger no_upd before update on ConsumeItemInfo "
-                                           "begin select raise(abort,'locked'); end"));
+        app.refuseWrites(QStringLiteral("ConsumeItemInfo"), QStringLiteral("update"), QStringLiteral("locked"));
         in.name = QStringLiteral("绿茶");
         const Outcome o = saveItem(*app.ctx, in);
         QVERIFY(!o.ok);
@@ -285,8 +284,7 @@ private slots:
         const qint64 id = addItem(app.db(), QStringLiteral("啤酒"), QStringLiteral("PJ"));
         app.db().exec(QStringLiteral("insert into ItemDepot(itemid,itemSL) values(:i,0)"),
                       {{QStringLiteral(":i"), id}});
-        app.db().execScript(QStringLiteral("create trigger no_del before delete on ConsumeItemInfo "
-                                           "begin select raise(abort,'in use'); end"));
+        app.refuseWrites(QStringLiteral("ConsumeItemInfo"), QStringLiteral("delete"), QStringLiteral("in use"));
         QVERIFY_THROWS_EXCEPTION(DbError, deleteItem(app.db(), id));
         QVERIFY(!app.db().inTransaction());
         QCOMPARE(app.db().scalar(QStringLiteral("select count(*) from ItemDepot")).toInt(), 1);

@@ -163,9 +163,7 @@ private slots:
         TestApp app;
         addCategory(app.db(), QStringLiteral("01"), QStringLiteral("洗浴"), 1);
         for (const char *op : {"insert", "update", "delete"})
-            app.db().exec(
-                QStringLiteral("create trigger no_%1 before %1 on ItemFL begin select raise(abort,'locked'); end")
-                    .arg(QLatin1String(op)));
+            app.refuseWrites(QStringLiteral("ItemFL"), QLatin1String(op), QStringLiteral("locked"));
         Asked ask;
         QCOMPARE(categories::add(app.db(), {QStringLiteral("02"), {}, false}, ask.confirm()).message,
                  QStringLiteral("增加分类失败!"));

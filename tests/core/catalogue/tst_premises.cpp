@@ -182,7 +182,7 @@ private slots:
         QCOMPARE(o.focus, focus);
         const bool done = message == QStringLiteral("修改房间信息成功!");
         QCOMPARE(ask.questions.size(), done ? 1 : 0);
-        QCOMPARE(app.db().query(QStringLiteral("select R_No,R_Name from K_Room")).rows,
+        QCOMPARE(app.db().query(QStringLiteral("select R_No,R_Name from K_Room order by rowid")).rows,
                  (QVector<QVector<QVariant>>{
                      {QStringLiteral("101"), done ? QStringLiteral("豪华间") : QStringLiteral("标准间")},
                      {QStringLiteral("102"), QStringLiteral("标准间")}}));
@@ -365,9 +365,7 @@ private slots:
         addRoomRow(app.db(), QStringLiteral("102"));
         for (const char *t : {"K_Room", "SPXX"})
             for (const char *op : {"insert", "update", "delete"})
-                app.db().exec(
-                    QStringLiteral("create trigger no_%1_%2 before %2 on %1 begin select raise(abort,'locked'); end")
-                        .arg(QLatin1String(t), QLatin1String(op)));
+                app.refuseWrites(QLatin1String(t), QLatin1String(op), QStringLiteral("locked"));
         Asked ask;
         QCOMPARE(premises::addRoom(app.db(), {QStringLiteral("103"), QStringLiteral("x"), {}}, ask.confirm()).message,
                  QStringLiteral("增加房间失败!"));
