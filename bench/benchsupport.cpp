@@ -2,6 +2,7 @@
 
 #include "app/database.h"
 #include "app/datamodule.h"
+#include "app/dbbackend.h"
 
 #include <sqlite3.h>
 
@@ -54,11 +55,11 @@ Timing time(int runs, const std::function<void()> &fn) {
 }
 
 StatementRecorder::StatementRecorder(Database &db) : m_db(db) {
-    sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, &StatementRecorder::onTrace, this);
+    sqlite3_trace_v2(static_cast<sqlite3 *>(db.backend().nativeHandle()), SQLITE_TRACE_STMT, &StatementRecorder::onTrace, this);
 }
 
 StatementRecorder::~StatementRecorder() {
-    sqlite3_trace_v2(m_db.handle(), 0, nullptr, nullptr);
+    sqlite3_trace_v2(static_cast<sqlite3 *>(m_db.backend().nativeHandle()), 0, nullptr, nullptr);
 }
 
 int StatementRecorder::onTrace(unsigned kind, void *self, void *stmt, void *) {

@@ -388,6 +388,7 @@ public:
 
     QString cipherVersion() override { return {}; }
     void checkpoint() override {}
+    void *nativeHandle() const override { return m_conn; }
     void backupTo(const QString &, const std::function<void(int, int)> &) override {
         throw DbError(QStringLiteral("服务器上的数据库不能复制为文件，请在备份窗口用 pg_dump 备份。"),
                       DbError::Kind::Other);

@@ -235,6 +235,7 @@ public:
     }
 
     void checkpoint() override { execScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); }
+    void *nativeHandle() const override { return m_db; }
 
     void backupTo(const QString &target, const std::function<void(int, int)> &progress) override;
 
