@@ -499,15 +499,22 @@ int version(Database &db) {
     return db.scalar(QStringLiteral("select max(version) from schema_version")).toInt();
 }
 
+namespace {
+// A file written by a newer program: refused, and left as it is.
+void refuseNewer(int found) {
+    if (found > kCurrentVersion)
+        throw DbError(QStringLiteral("数据库文件的版本(%1)高于本程序支持的版本(%2)，请使用新版本的程序打开。")
+                          .arg(found)
+                          .arg(kCurrentVersion),
+                      DbError::Kind::Other);
+}
+} // namespace
+
 void migrate(Database &db) {
     db.learnNames(QString::fromUtf8(kTables));
     // A quick look outside the write lock: a newer file is refused before anything is written.
     const int seen = version(db);
-    if (seen > kCurrentVersion)
-        throw DbError(QStringLiteral("数据库文件的版本(%1)高于本程序支持的版本(%2)，请使用新版本的程序打开。")
-                          .arg(seen)
-                          .arg(kCurrentVersion),
-                      DbError::Kind::Other);
+    refuseNewer(seen);
     if (seen == kCurrentVersion)
         return;
     // Whether the schema is there, and which version, is decided again inside the write
@@ -518,11 +525,7 @@ void migrate(Database &db) {
     const int current = version(db);
     if (current < 0)
         throw DbError(QStringLiteral("数据库文件缺少版本信息，无法识别。"), DbError::Kind::Corrupt);
-    if (current > kCurrentVersion)
-        throw DbError(QStringLiteral("数据库文件的版本(%1)高于本程序支持的版本(%2)，请使用新版本的程序打开。")
-                          .arg(current)
-                          .arg(kCurrentVersion),
-                      DbError::Kind::Other);
+    refuseNewer(current);
     if (current == kCurrentVersion)
         return;
     if (current == 0) {
