@@ -3,8 +3,8 @@
 #include "app/clock.h"
 #include "app/database.h"
 #include "app/datamodule.h"
-#include "app/errorlog.h"
 #include "app/dbcopy.h"
+#include "app/errorlog.h"
 #include "app/uK_YHDL.h"
 #include "app/uTarvelxyMain.h"
 #include "common/guardedapp.h"
@@ -19,6 +19,8 @@
 #include <QScreen>
 #include <QTextStream>
 #include <QTranslator>
+
+#include <cstring>
 
 namespace {
 struct Options {
@@ -60,6 +62,10 @@ int copyToServer(AppContext &ctx) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // The copy to a server is a console job: it must run over a terminal without a display.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--copy-to-postgres") == 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvel洗浴管理软件"));
 
