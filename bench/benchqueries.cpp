@@ -59,13 +59,17 @@ int main(int argc, char *argv[]) {
         return 2;
     }
     try {
-        auto db = Database::open(bench::databaseFile(home), datamodule::databasePassword(home));
+        // The folder's config.ini may name a PostgreSQL server; otherwise its embedded file.
+        const auto server = datamodule::serverSettings(home);
+        auto db = server ? Database::connect(*server, datamodule::databasePassword(home))
+                         : Database::open(bench::databaseFile(home), datamodule::databasePassword(home));
+        const bool embedded = db->engine() == Database::Engine::Embedded;
         const QString loadAtStart = bench::loadAverage();
         const QDateTime now = bench::dataNow(*db);
         const QDate today = now.date();
         std::printf("tarvel_benchqueries: %s\n  data up to %s; %lld bills, %lld cards; median of %d runs after one "
                     "warm-up, milliseconds\n\n",
-                    qPrintable(bench::databaseFile(home)),
+                    qPrintable(db->path()),
                     qPrintable(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
                     db->scalar(QStringLiteral("select count(*) from ConsumeMaster")).toLongLong(),
                     db->scalar(QStringLiteral("select count(*) from CardInfo")).toLongLong(), runs);
@@ -208,14 +212,16 @@ int main(int argc, char *argv[]) {
         };
         cases.push_back({QStringLiteral("handover sums %1 %2, JZSJ range").arg(cashier, today.toString(Qt::ISODate)),
                          handover(cashier, today, true)});
-        cases.push_back({QStringLiteral("handover sums %1 %2, date(JZSJ)=").arg(cashier, today.toString(Qt::ISODate)),
-                         handover(cashier, today, false)});
+        if (embedded) // date() is the embedded engine's own function
+            cases.push_back({QStringLiteral("handover sums %1 %2, date(JZSJ)=").arg(cashier, today.toString(Qt::ISODate)),
+                             handover(cashier, today, false)});
         cases.push_back(
             {QStringLiteral("handover sums %1 %2, JZSJ range").arg(midCashier, midDay.toString(Qt::ISODate)),
              handover(midCashier, midDay, true)});
-        cases.push_back(
-            {QStringLiteral("handover sums %1 %2, date(JZSJ)=").arg(midCashier, midDay.toString(Qt::ISODate)),
-             handover(midCashier, midDay, false)});
+        if (embedded)
+            cases.push_back(
+                {QStringLiteral("handover sums %1 %2, date(JZSJ)=").arg(midCashier, midDay.toString(Qt::ISODate)),
+                 handover(midCashier, midDay, false)});
 
         std::vector<Measured> results;
         std::printf("%-58s %7s %10s %10s %10s\n", "query", "rows", "median", "min", "max");
@@ -230,6 +236,8 @@ int main(int argc, char *argv[]) {
 
         std::printf("\nload average at the start %s, at the end %s (%d cores)\n", qPrintable(loadAtStart),
                     qPrintable(bench::loadAverage()), QThread::idealThreadCount());
+        if (!embedded)
+            return 0; // the plans below are read through the embedded engine's statement trace
         std::printf("\nquery plans (EXPLAIN QUERY PLAN of each statement as run, values written in):\n");
         for (const Measured &m : results) {
             std::printf("\n  %s\n", qPrintable(m.name));
