@@ -69,8 +69,7 @@ int main(int argc, char *argv[]) {
         const QDate today = now.date();
         std::printf("tarvel_benchqueries: %s\n  data up to %s; %lld bills, %lld cards; median of %d runs after one "
                     "warm-up, milliseconds\n\n",
-                    qPrintable(db->path()),
-                    qPrintable(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
+                    qPrintable(db->path()), qPrintable(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
                     db->scalar(QStringLiteral("select count(*) from ConsumeMaster")).toLongLong(),
                     db->scalar(QStringLiteral("select count(*) from CardInfo")).toLongLong(), runs);
 
@@ -213,8 +212,9 @@ int main(int argc, char *argv[]) {
         cases.push_back({QStringLiteral("handover sums %1 %2, JZSJ range").arg(cashier, today.toString(Qt::ISODate)),
                          handover(cashier, today, true)});
         if (embedded) // date() is the embedded engine's own function
-            cases.push_back({QStringLiteral("handover sums %1 %2, date(JZSJ)=").arg(cashier, today.toString(Qt::ISODate)),
-                             handover(cashier, today, false)});
+            cases.push_back(
+                {QStringLiteral("handover sums %1 %2, date(JZSJ)=").arg(cashier, today.toString(Qt::ISODate)),
+                 handover(cashier, today, false)});
         cases.push_back(
             {QStringLiteral("handover sums %1 %2, JZSJ range").arg(midCashier, midDay.toString(Qt::ISODate)),
              handover(midCashier, midDay, true)});

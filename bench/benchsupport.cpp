@@ -57,7 +57,8 @@ Timing time(int runs, const std::function<void()> &fn) {
 StatementRecorder::StatementRecorder(Database &db) : m_db(db) {
     if (db.engine() != Database::Engine::Embedded)
         return; // the trace is the embedded engine's; nothing is recorded on a server
-    sqlite3_trace_v2(static_cast<sqlite3 *>(db.backend().nativeHandle()), SQLITE_TRACE_STMT, &StatementRecorder::onTrace, this);
+    sqlite3_trace_v2(static_cast<sqlite3 *>(db.backend().nativeHandle()), SQLITE_TRACE_STMT,
+                     &StatementRecorder::onTrace, this);
 }
 
 StatementRecorder::~StatementRecorder() {

@@ -74,8 +74,8 @@ private:
 class FakeSmsGateway : public SmsGateway {
 public:
     int opens = 0, logins = 0, keepAlives = 0, logouts = 0, closes = 0;
-    int openHandle = 7;     // what SkOpen returns (0: the gateway cannot be reached)
-    int loginResult = 0;    // 0: accepted
+    int openHandle = 7;  // what SkOpen returns (0: the gateway cannot be reached)
+    int loginResult = 0; // 0: accepted
     int keepAliveResult = 0;
     QString lastPassword;
     int SkOpen(const QString &, int) override { return ++opens, openHandle; }

@@ -16,9 +16,9 @@ QString &folderRef() {
 }
 
 void append(const QString &line) {
-    const QByteArray bytes = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + line +
-                              QLatin1Char('\n'))
-                                 .toUtf8();
+    const QByteArray bytes =
+        (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + line + QLatin1Char('\n'))
+            .toUtf8();
     if (!folderRef().isEmpty()) {
         QFile f(path());
         if (f.open(QIODevice::Append | QIODevice::Text)) {

@@ -42,7 +42,8 @@ std::optional<Money> Money::parse(const QString &text) {
 
 QString Money::toString() const {
     const qint64 a = m_fen < 0 ? -m_fen : m_fen;
-    QString s = QString::number(a / 100) + QLatin1Char('.') + QString::number(a % 100).rightJustified(2, QLatin1Char('0'));
+    QString s =
+        QString::number(a / 100) + QLatin1Char('.') + QString::number(a % 100).rightJustified(2, QLatin1Char('0'));
     return m_fen < 0 ? QLatin1Char('-') + s : s;
 }
 

@@ -24,7 +24,8 @@ QString hash(const QString &plain) {
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, pwd.constData(), static_cast<unsigned long long>(pwd.size()),
                           g_cost == Cost::Minimum ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          g_cost == Cost::Minimum ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+                          g_cost == Cost::Minimum ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE) !=
+        0)
         throw DbError(QStringLiteral("密码散列失败"));
     return QString::fromLatin1(out);
 }

@@ -9,13 +9,13 @@ class Database;
 // Global settings read once at start-up from SysParameters and TXSZ.
 struct SysSettings {
     Money baseScore = Money::fromYuan(10); // SysParameters BaseScore / 100: the amount that earns one point
-    int consumeCopies = 1;     // 消费打印页数
-    int rechargeCopies = 1;    // 充值打印页数
-    bool autoBackup = false;   // 启用自动备份
-    QString backupFolder;      // 数据备份路径
-    bool stockKeeping = false; // 是否启用库存
+    int consumeCopies = 1;                 // 消费打印页数
+    int rechargeCopies = 1;                // 充值打印页数
+    bool autoBackup = false;               // 启用自动备份
+    QString backupFolder;                  // 数据备份路径
+    bool stockKeeping = false;             // 是否启用库存
     Money lowBalance = Money::fromYuan(5); // 卡余额不足提醒
-    bool cardPasswords = true; // 启用卡密码功能项
+    bool cardPasswords = true;             // 启用卡密码功能项
 };
 
 namespace settings {

@@ -4,7 +4,6 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-
 QString ScrambleText(const QString &text, bool encode) {
     if (text.isEmpty())
         return {};

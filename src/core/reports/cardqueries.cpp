@@ -36,8 +36,9 @@ const QString kWhere = QStringLiteral("where");
 // starts from the member table (an inner join: a card without a member has no name to match).
 QString balanceFrom(bool fromMembers) {
     return QStringLiteral(" from ") +
-           (fromMembers ? QStringLiteral("CustomerInfo inner join CardInfo on CardInfo.CardCustID=CustomerInfo.CustID")
-                        : QStringLiteral("CardInfo left join CustomerInfo on CardInfo.CardCustID=CustomerInfo.CustID")) +
+           (fromMembers
+                ? QStringLiteral("CustomerInfo inner join CardInfo on CardInfo.CardCustID=CustomerInfo.CustID")
+                : QStringLiteral("CardInfo left join CustomerInfo on CardInfo.CardCustID=CustomerInfo.CustID")) +
            QStringLiteral(" inner join RebateInfo on CardInfo.CardType=RebateInfo.CardType");
 }
 
@@ -52,9 +53,9 @@ QString balanceBase(bool fromMembers) {
            balanceFrom(fromMembers);
 }
 
-const QString kBalanceTotals = QStringLiteral(
-    "select count(*) as n,sum(CardInfo.Balance) as balance,sum(CardInfo.CurrentScore) as score,"
-    "sum(CardInfo.TotalExpenditure) as spent");
+const QString kBalanceTotals =
+    QStringLiteral("select count(*) as n,sum(CardInfo.Balance) as balance,sum(CardInfo.CurrentScore) as score,"
+                   "sum(CardInfo.TotalExpenditure) as spent");
 
 void addPage(Sql &sql, const Page &page) {
     if (page.limit < 0)

@@ -91,11 +91,13 @@ void Tfrmcx_kyecx::runQuery() {
         return;
     }
     const cardqueries::BalanceTotals t = cardqueries::cardBalanceTotals(db, f);
-    grid()->gridModel()->setPaged(
-        t.rows, [&db, f](int offset, int limit) { return cardqueries::cardBalance(db, f, {offset, limit}).rows; },
-        {{QStringLiteral("Balance"), t.balance.fen()},
-         {QStringLiteral("CurrentScore"), t.score},
-         {QStringLiteral("TotalExpenditure"), t.spent.fen()}});
+    grid()->gridModel()->setPaged(t.rows,
+                                  [&db, f](int offset, int limit) {
+                                      return cardqueries::cardBalance(db, f, {offset, limit}).rows;
+                                  },
+                                  {{QStringLiteral("Balance"), t.balance.fen()},
+                                   {QStringLiteral("CurrentScore"), t.score},
+                                   {QStringLiteral("TotalExpenditure"), t.spent.fen()}});
 }
 
 void ShowCardBalanceQuery(AppContext &ctx, QWidget *parent) {

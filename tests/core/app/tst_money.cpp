@@ -100,15 +100,31 @@ private slots:
         QTest::addColumn<QString>("none");
         QTest::addColumn<QString>("truncated");
         QTest::addColumn<QString>("halfEven");
-        QTest::newRow("125.60 at 90") << "125.60" << 90 << "113.04" << "113.00" << "113.00";
-        QTest::newRow("112.5 down to even") << "112.50" << 100 << "112.50" << "112.00" << "112.00";
-        QTest::newRow("113.5 up to even") << "113.50" << 100 << "113.50" << "113.00" << "114.00";
-        QTest::newRow("2.5 to 2") << "2.50" << 100 << "2.50" << "2.00" << "2.00";
-        QTest::newRow("3.5 to 4") << "3.50" << 100 << "3.50" << "3.00" << "4.00";
-        QTest::newRow("half a yuan after discount") << "25.00" << 90 << "22.50" << "22.00" << "22.00";
+        QTest::newRow("125.60 at 90") << "125.60" << 90 << "113.04"
+                                      << "113.00"
+                                      << "113.00";
+        QTest::newRow("112.5 down to even") << "112.50" << 100 << "112.50"
+                                            << "112.00"
+                                            << "112.00";
+        QTest::newRow("113.5 up to even") << "113.50" << 100 << "113.50"
+                                          << "113.00"
+                                          << "114.00";
+        QTest::newRow("2.5 to 2") << "2.50" << 100 << "2.50"
+                                  << "2.00"
+                                  << "2.00";
+        QTest::newRow("3.5 to 4") << "3.50" << 100 << "3.50"
+                                  << "3.00"
+                                  << "4.00";
+        QTest::newRow("half a yuan after discount") << "25.00" << 90 << "22.50"
+                                                    << "22.00"
+                                                    << "22.00";
         // The yuan modes round the exact product, not a product already rounded to the fen.
-        QTest::newRow("just above a half yuan") << "1.01" << 50 << "0.50" << "0.00" << "1.00";
-        QTest::newRow("negative truncates toward zero") << "-3.70" << 100 << "-3.70" << "-3.00" << "-4.00";
+        QTest::newRow("just above a half yuan") << "1.01" << 50 << "0.50"
+                                                << "0.00"
+                                                << "1.00";
+        QTest::newRow("negative truncates toward zero") << "-3.70" << 100 << "-3.70"
+                                                        << "-3.00"
+                                                        << "-4.00";
     }
     void paymentRounding() {
         QFETCH(QString, amount);
