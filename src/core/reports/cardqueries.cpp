@@ -197,9 +197,9 @@ Result cardBalance(Database &db, const BalanceFilter &f, const Page &page) {
 
 BalanceTotals cardBalanceTotals(Database &db, const BalanceFilter &f) {
     Sql sql(kBalanceTotals + balanceFrom(fromMembers(f)));
-    balanceWhere(sql, f);
-    const RowSet rs = sql.run(db);
     BalanceTotals t;
+    t.outcome = balanceWhere(sql, f);
+    const RowSet rs = sql.run(db);
     t.rows = rs.value(0, QStringLiteral("n")).toInt();
     t.balance = rs.money(0, QStringLiteral("balance"));
     t.score = rs.value(0, QStringLiteral("score")).toLongLong();

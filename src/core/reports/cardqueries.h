@@ -41,8 +41,10 @@ struct Page {
     int limit = -1; // every row
 };
 Result cardBalance(Database &db, const BalanceFilter &f, const Page &page = {});
-// The footer of the card balance list from one aggregate over every row the filter selects.
+// The footer of the card balance list from one aggregate over every row the filter selects; a
+// refused filter value gives the same refusal as cardBalance and no rows.
 struct BalanceTotals {
+    Outcome outcome = Outcome::success();
     int rows = 0;
     Money balance;
     qint64 score = 0;

@@ -84,13 +84,12 @@ void Tfrmcx_kyecx::runQuery() {
     const cardqueries::BalanceFilter f{m_field->currentIndex(), m_value->text(), m_op->currentIndex(),
                                        m_value2->text()};
     Database &db = m_ctx.database();
-    const cardqueries::Result first = cardqueries::cardBalance(db, f, {0, 0});
-    if (!first.outcome) {
-        grid()->gridModel()->setRows(first.rows);
-        outcome::show(m_ctx, this, first.outcome);
+    const cardqueries::BalanceTotals t = cardqueries::cardBalanceTotals(db, f);
+    if (!t.outcome) {
+        grid()->gridModel()->setRows({});
+        outcome::show(m_ctx, this, t.outcome);
         return;
     }
-    const cardqueries::BalanceTotals t = cardqueries::cardBalanceTotals(db, f);
     grid()->gridModel()->setPaged(t.rows,
                                   [&db, f](int offset, int limit) {
                                       return cardqueries::cardBalance(db, f, {offset, limit}).rows;

@@ -166,6 +166,7 @@ private slots:
         const BalanceFilter bad{ByBalance, {}, 0, QStringLiteral("x")};
         QVERIFY(!cardBalance(app.db(), bad, {0, 0}).outcome.ok);
         QCOMPARE(cardBalanceTotals(app.db(), bad).rows, 0);
+        QCOMPARE(cardBalanceTotals(app.db(), bad).outcome.message, QStringLiteral("输入格式不正确!"));
     }
 
     void cardWithoutMemberLeftJoinedOnlyInBalanceQuery() {
