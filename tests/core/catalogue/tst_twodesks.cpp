@@ -157,13 +157,21 @@ private slots:
         auto other = app.connectAgain();
         auto watcher = app.connectAgain();
         const qint64 me = backendPid(app.db());
+        // The server fails the session whose deadlock check runs first; on a busy machine that could
+        // be the other desk's. Its check is put off, so this desk's statement is always the one failed.
+        other->exec(QStringLiteral("set deadlock_timeout = '60s'"));
         auto holding = std::make_unique<Transaction>(*other);
         other->exec(QStringLiteral("update K_Room set BZ='b' where R_No='2'"));
+        QString otherFailure;
         std::thread desk([&] {
-            waitUntilBlocked(*watcher, me);
-            // Now each waits for the other: the server breaks the cycle by failing one of them.
-            other->exec(QStringLiteral("update K_Room set BZ='b' where R_No='1'"));
-            holding->commit();
+            try {
+                waitUntilBlocked(*watcher, me);
+                // Now each waits for the other: the server breaks the cycle by failing one of them.
+                other->exec(QStringLiteral("update K_Room set BZ='b' where R_No='1'"));
+                holding->commit();
+            } catch (const DbError &e) {
+                otherFailure = e.text();
+            }
         });
         bool failed = false;
         try {
@@ -172,6 +180,7 @@ private slots:
             failed = true;
         }
         desk.join();
+        QVERIFY2(otherFailure.isEmpty(), qPrintable(otherFailure));
         QVERIFY(!failed);
         QCOMPARE(app.db().changes(), 2);
         QCOMPARE(app.db().scalar(QStringLiteral("select count(*) from K_Room where BZ='a'")).toInt(), 2);
