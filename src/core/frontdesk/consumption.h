@@ -1,0 +1,139 @@
+#pragma once
+
+#include "app/database.h"
+#include "app/money.h"
+#include "app/refusal.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class AppContext;
+struct SysSettings;
+
+// Consumption entry: the lines of an open bill, from adding them to placing the order.
+//
+// Lines are rows of ConsumeDetail from the moment they are added; unordered ones (XDFlg 0) are
+// the window's draft and are discarded when it closes. Every write that depends on a line's state
+// repeats that state in its own statement.
+namespace consumption {
+
+inline constexpr int kPurview = 1002;
+
+struct Header {
+    QString card, cardType, room, roomName, bill;
+    QString openedAt; // "yyyy-MM-dd HH:mm:ss"
+    int state = 0;    // the card's state when the window opened
+};
+
+// Reads the card and its room, recreates a missing bill header and discards lines left unordered
+// by an earlier session (a crash before closing). Refusals: "未找到该手牌的相关信息!",
+// "没有对应的单据号!".
+struct Opened {
+    Outcome outcome;
+    Header header;
+};
+Opened open(AppContext &ctx, const QString &card);
+
+// The bill's lines in the order they were added. Columns: ID, ConsumeItemID, ConItemName, Unit,
+// ItemFLBH, Price, Num, Cost, Rebate, RealPay, XFFWBH, XDFlg, PrintFlg, ItemFlag, SM1, tcxmid,
+// itemtcb, tcje.
+RowSet lines(Database &db, const QString &bill);
+
+// Line texts as the grids show them.
+QString itemText(const QString &name, int rebate, int itemFlag); // + "(赠)" / "(退)"
+QString orderedText(int xdFlg);                                  // "已下单" / "未下单"
+
+struct Totals {
+    Money cost, realPay;
+};
+Totals RefreshTotals(Database &db, const QString &bill);
+
+// Categories for the pick list: "全部分类"/"0000" first, then every category, when any exist.
+struct Category {
+    QString flh, name;
+};
+QList<Category> categories(Database &db);
+
+struct Item {
+    qint64 id = 0;
+    QString name, shortCode, unit, category;
+    Money price;
+    bool service = false;      // its category's FLLB is 1: needs an attendant
+    bool stockTracked = false; // ItemKCBZ
+};
+QList<Item> items(Database &db);
+// The item list's filter: category "0000" (or empty) is every category; the short code is a
+// prefix ignoring letter case.
+bool itemMatches(const Item &item, const QString &flh, const QString &code);
+
+// -1 when the item does not exist, else its stock as a whole number (0 without a stock row).
+int StockOf(Database &db, qint64 itemId);
+// Busy count change of an attendant, never below 0, in one statement; no row, nothing.
+void AdjustAttendantLoad(Database &db, const QString &fwbh, qint64 delta);
+// Takes quantity off the item's stock when stock keeping is on and the item is tracked.
+void DeductStock(Database &db, const SysSettings &settings, qint64 itemId, qint64 quantity);
+
+// Adds one unit of the item with its attendant (empty for goods). Refusals: "没有消费项目!",
+// "库存不足，无法销售!". The card goes to consuming (1) with the bill's first line: success's
+// value is the card's state to show ("1"), empty when it did not change.
+Outcome addLine(AppContext &ctx, const Header &h, qint64 itemId, const QString &attendant);
+
+// The quantity of an unordered line; Cost, RealPay and the commission follow. Refuses a quantity
+// below 1 and a line that was ordered meanwhile.
+Outcome setQuantity(AppContext &ctx, qint64 lineId, qint64 num);
+// Gift toggle on a line that is not a return line and had no return.
+Outcome toggleGift(AppContext &ctx, qint64 lineId);
+// Deletes an unordered line; when the bill has no line left the card goes back to opened (value
+// "2").
+Outcome deleteLine(AppContext &ctx, const Header &h, qint64 lineId);
+// The attendant of an unordered line.
+Outcome changeAttendant(AppContext &ctx, qint64 lineId, const QString &fwbh);
+
+// What the buttons allow on a line.
+struct LineRules {
+    bool quantityEditable = false, canReturn = false, canDelete = false, canChangeAttendant = false;
+    bool canGift = false;
+    QString giftCaption = QStringLiteral("赠送"); // "取消赠送" on a gift line
+};
+LineRules rulesFor(const RowSet &rows, int row); // row -1: empty grid
+
+// How many units of an ordered line can still be returned.
+qint64 returnable(Database &db, qint64 lineId);
+// The return dialog's checks, in order: "退消数量应小于等于可退数量!" and "请输入退消数量!" (focus
+// fedtNum), "原因不能为空!" (focus edtReason).
+Outcome checkReturn(qint64 returnableQty, qint64 qty, const QString &reason);
+// Returns qty units of an ordered line in one transaction: the source line is marked, the return
+// line written, the attendant's count lowered and the stock given back. Refusals: the checks
+// above against the count in the database, and "退单失败!" on a database error (nothing written).
+Outcome returnLine(AppContext &ctx, qint64 lineId, qint64 qty, const QString &reason);
+
+// One printed ticket line and the whole ticket, as the order leaves them.
+struct TicketLine {
+    QString name; // with "(赠)"/"(退)"
+    Money price;
+    qint64 num = 0;
+    Money realPay;
+};
+struct Ticket {
+    QList<TicketLine> lines;
+    Money total;
+};
+
+// Places the order in one transaction: the stock check ("商品<name>库存不足,不能完成消费操作!"),
+// the attendants' counts, the stock, the lines marked ordered and the log row "成功". A database
+// failure rolls everything back, logs "失败" and is refused with "下单失败!". Nothing to order
+// gives success with value "empty". On success the ticket holds every line of the bill for
+// printing after the commit.
+struct Order {
+    Outcome outcome;
+    Ticket ticket;
+};
+Order placeOrder(AppContext &ctx, const Header &h);
+
+// Every close: unordered lines are discarded and the card's state follows what is left (1 with
+// lines or with a bill merged into this one, else 2). Returns the state.
+int close(AppContext &ctx, const Header &h);
+
+} // namespace consumption
