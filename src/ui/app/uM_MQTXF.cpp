@@ -64,12 +64,14 @@ TfrmM_MQTXF::TfrmM_MQTXF(AppContext &ctx, QWidget *parent) : QWidget(parent), m_
 
     m_rooms = new RoomModel(this);
     m_roomList = iconList(QStringLiteral("lstRoom"), this, 84);
+    m_rooms->setItemSize(QSize(80, 88));
     m_roomList->setModel(m_rooms);
     m_roomList->setFlow(QListView::LeftToRight);
     m_roomList->setAccessibleName(QStringLiteral("房间"));
 
     m_cards = new HandCardModel(this);
     m_cardList = iconList(QStringLiteral("lstSP"), this, 72);
+    m_cards->setItemSize(QSize(68, 76));
     m_cardList->setModel(m_cards);
     m_cardList->setAccessibleName(QStringLiteral("手牌"));
     m_cardList->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -145,9 +147,10 @@ TfrmM_MQTXF::TfrmM_MQTXF(AppContext &ctx, QWidget *parent) : QWidget(parent), m_
 
     auto *roomPane = new QWidget(this);
     auto *roomBox = new QVBoxLayout(roomPane);
-    roomBox->setContentsMargins(0, 0, 0, 0);
+    roomBox->setContentsMargins(0, 4, 0, 0);
     auto *roomTitle = new QLabel(QStringLiteral("房间"), roomPane);
     roomTitle->setObjectName(QStringLiteral("lblRoomTitle"));
+    roomTitle->setContentsMargins(8, 0, 0, 0);
     roomBox->addWidget(roomTitle);
     roomBox->addWidget(m_roomList);
     auto *cardPane = new QWidget(this);

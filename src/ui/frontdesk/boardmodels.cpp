@@ -50,6 +50,8 @@ QVariant HandCardModel::data(const QModelIndex &index, int role) const {
         return c.no + QLatin1Char(' ') + handcards::stateName(c.state);
     case StateRole:
         return c.state;
+    case Qt::SizeHintRole:
+        return m_itemSize.isValid() ? QVariant(m_itemSize) : QVariant();
     default:
         return {};
     }
@@ -81,6 +83,8 @@ QVariant RoomModel::data(const QModelIndex &index, int role) const {
         return r.no;
     case Qt::DecorationRole:
         return boardicons::room(index.row());
+    case Qt::SizeHintRole:
+        return m_itemSize.isValid() ? QVariant(m_itemSize) : QVariant();
     default:
         return {};
     }

@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QSize>
 
 // The board's hand cards as one list model: a centre's two thousand cards are rows, not widgets.
 // DisplayRole the number, DecorationRole the state's tag, AccessibleTextRole "number state".
@@ -14,6 +15,8 @@ public:
     explicit HandCardModel(QObject *parent = nullptr);
 
     void setCards(QList<handcards::CardRow> cards);
+    // Every item's size: the list lays out a fixed grid and reads one item's size for all.
+    void setItemSize(QSize size) { m_itemSize = size; }
     const handcards::CardRow &card(int row) const { return m_cards[row]; }
     // Repaints every row with this number in the new state; the rows that changed.
     QList<int> setState(const QString &no, int state);
@@ -24,6 +27,7 @@ public:
 
 private:
     QList<handcards::CardRow> m_cards;
+    QSize m_itemSize;
 };
 
 // The rooms: DisplayRole and AccessibleTextRole the name, the picture cycling through the room
@@ -34,6 +38,7 @@ public:
     explicit RoomModel(QObject *parent = nullptr);
 
     void setRooms(QList<handcards::Room> rooms);
+    void setItemSize(QSize size) { m_itemSize = size; }
     const handcards::Room &room(int row) const { return m_rooms[row]; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -41,4 +46,5 @@ public:
 
 private:
     QList<handcards::Room> m_rooms;
+    QSize m_itemSize;
 };
