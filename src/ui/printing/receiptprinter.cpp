@@ -40,7 +40,11 @@ std::unique_ptr<QPrinter> printerNamed(const QString &name) {
 } // namespace printerhost
 
 QFont toQFont(const FontSpec &spec) {
-    QFont f(spec.face);
+    QFont f;
+    // Receipt columns are padded with blanks by byte count, which lines up only in a face whose
+    // Latin letters are half as wide as a Chinese character, as the stored "宋体" is. Where that
+    // face is not installed, the fixed-pitch face of the Chinese font package stands in for it.
+    f.setFamilies({spec.face, QStringLiteral("WenQuanYi Micro Hei Mono")});
     f.setPointSize(spec.size > 0 ? spec.size : 8);
     f.setBold(spec.bold);
     f.setItalic(spec.italic);

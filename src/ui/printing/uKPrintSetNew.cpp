@@ -128,6 +128,7 @@ TfrmKPrintSetNew::TfrmKPrintSetNew(AppContext &ctx, QWidget *parent) : QDialog(p
     m_hcOff = new QRadioButton(QStringLiteral("不启用"), radio);
     m_hcOff->setObjectName(QStringLiteral("rbHCOff"));
     auto *rl = new QHBoxLayout(radio);
+    rl->setContentsMargins(8, 2, 8, 2);
     rl->addWidget(m_hcOn);
     rl->addWidget(m_hcOff);
     rl->addStretch();
@@ -156,6 +157,14 @@ TfrmKPrintSetNew::TfrmKPrintSetNew(AppContext &ctx, QWidget *parent) : QDialog(p
     hcMargins->addLayout(pair(QStringLiteral("行  距:"), m_hcRow, hc));
     hg->addLayout(hcMargins, 4, 0, 1, 6);
     hg->setColumnStretch(1, 1);
+    // Both groups' edits start at one line.
+    int labelWidth = 0;
+    for (QGridLayout *g : {cg, hg})
+        for (int r = 0; r < g->rowCount(); ++r)
+            if (QLayoutItem *item = g->itemAtPosition(r, 0); item && qobject_cast<QLabel *>(item->widget()))
+                labelWidth = std::max(labelWidth, item->widget()->sizeHint().width());
+    cg->setColumnMinimumWidth(0, labelWidth);
+    hg->setColumnMinimumWidth(0, labelWidth);
 
     auto *ok = forms::button(QStringLiteral("保存"), QStringLiteral("fbtnOk"), this);
     auto *cancel = forms::button(QStringLiteral("退出"), QStringLiteral("btnCancel"), this);
