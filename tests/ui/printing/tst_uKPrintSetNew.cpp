@@ -98,6 +98,8 @@ private slots:
         QCOMPARE(font->font().pointSize(), 14);
         QVERIFY(font->font().bold() && font->font().italic());
         QCOMPARE(child<QLineEdit>(w, "edtHCFont")->font().pointSize(), 9);
+        QTest::mouseClick(font, Qt::LeftButton, {}, QPoint(4, 4)); // a click takes the whole text
+        QCOMPARE(font->selectedText(), QStringLiteral("(打印字体)"));
         // Captions, and every control announced by its label.
         const QStringList groups{w.findChild<QGroupBox *>(QStringLiteral("grpQTDY"))->title(),
                                  w.findChild<QGroupBox *>(QStringLiteral("grpHCDY"))->title()};
