@@ -17,6 +17,7 @@
 #include "frontdesk/billing.h"
 #include "frontdesk/consumption.h"
 #include "frontdesk/handcards.h"
+#include "schema/schema.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -169,7 +170,7 @@ void report(const char *what, const std::vector<double> &program, const std::vec
 }
 
 const QString kBoardRooms = QStringLiteral("select R_No,R_Name from K_Room order by R_No");
-const QString kBoardCards = QStringLiteral("select SP_No,R_No,SP_State from SPXX where 1=1 order by R_No,SP_No");
+const QString kBoardCards = QStringLiteral("select SP_No,SP_State from SPXX where 1=1 order by R_No,SP_No");
 
 } // namespace
 
@@ -192,6 +193,7 @@ int main(int argc, char *argv[]) {
         ctx.db = server ? Database::connect(*server, datamodule::databasePassword(home))
                         : Database::open(bench::databaseFile(home), datamodule::databasePassword(home));
         Database &db = *ctx.db;
+        schema::migrate(db); // as the program does on start-up
         const bool embedded = db.engine() == Database::Engine::Embedded;
         std::unique_ptr<Bare> bare;
         if (embedded)
@@ -222,17 +224,18 @@ int main(int argc, char *argv[]) {
             while (st.next())
                 freeCards << st.value(0).toString();
         }
+        const bool boardOnly = bench::option(args, QStringLiteral("only")) == QLatin1String("board");
         const int needed = runs * 6 + 4;
-        if (freeCards.size() < needed) {
+        if (!boardOnly && freeCards.size() < needed) {
             std::fprintf(stderr, "need %d free hand cards, the data has %lld\n", needed,
                          static_cast<long long>(freeCards.size()));
             return 1;
         }
         const QString consumingCard =
             db.scalar(QStringLiteral("select SP_No from SPXX where SP_State=1 order by SP_No")).toString();
-        const QString consumingBill =
-            db.scalar(QStringLiteral("select KHConsumeSN from SPXX where SP_No=:n"), {{QStringLiteral(":n"), consumingCard}})
-                .toString();
+        const QString consumingBill = db.scalar(QStringLiteral("select KHConsumeSN from SPXX where SP_No=:n"),
+                                                {{QStringLiteral(":n"), consumingCard}})
+                                          .toString();
         // Items: stocked goods and services with an attendant.
         QList<qint64> goods, services;
         for (const auto &item : consumption::items(db)) {
@@ -296,6 +299,8 @@ int main(int argc, char *argv[]) {
             report("board: select a consuming card", p, f);
         }
 
+        if (boardOnly)
+            return 0;
         // Bare versions of the write paths: the same statements in one transaction.
         const QString today = clock.now().date().toString(QStringLiteral("yyyyMMdd"));
         const auto bareOpen = [&](const QString &card) {
@@ -353,13 +358,14 @@ int main(int argc, char *argv[]) {
             bare->run(embedded ? QStringLiteral("begin immediate") : QStringLiteral("begin"));
             bare->run(QStringLiteral("select count(*) from ConsumeDetail where KHConsumeSN=:bill"),
                       {{QStringLiteral(":bill"), bill}});
-            bare->run(QStringLiteral(
-                          "select itemMC,itemSL,SL from (select ConsumeDetail.ConsumeItemID as conitemid,sum(Num) as SL "
-                          "from ConsumeDetail inner join ConsumeItemInfo on "
-                          "ConsumeDetail.ConsumeItemID=ConsumeItemInfo.ConsumeItemID where XDFlg<>1 and ItemKCBZ=1 and "
-                          "KHConsumeSN=:bill group by ConsumeDetail.ConsumeItemID) xfsl inner join ItemDepot on "
-                          "xfsl.conitemid=ItemDepot.itemid order by xfsl.conitemid"),
-                      {{QStringLiteral(":bill"), bill}});
+            bare->run(
+                QStringLiteral(
+                    "select itemMC,itemSL,SL from (select ConsumeDetail.ConsumeItemID as conitemid,sum(Num) as SL "
+                    "from ConsumeDetail inner join ConsumeItemInfo on "
+                    "ConsumeDetail.ConsumeItemID=ConsumeItemInfo.ConsumeItemID where XDFlg<>1 and ItemKCBZ=1 and "
+                    "KHConsumeSN=:bill group by ConsumeDetail.ConsumeItemID) xfsl inner join ItemDepot on "
+                    "xfsl.conitemid=ItemDepot.itemid order by xfsl.conitemid"),
+                {{QStringLiteral(":bill"), bill}});
             bare->run(QStringLiteral("select XFFWBH,ConsumeItemID,Num from ConsumeDetail where KHConsumeSN=:bill and "
                                      "XDFlg=0 order by ID"),
                       {{QStringLiteral(":bill"), bill}});
@@ -489,16 +495,18 @@ int main(int argc, char *argv[]) {
                                  "ConsumeMaster.KHConsumeSN='x' order by ConsumeDetail.ID"),
                   QStringLiteral("select max(KHConsumeSN) from ConsumeMaster where KHConsumeSN>='20261213' and "
                                  "KHConsumeSN<'202612139999Z'"),
-                  QStringLiteral("select itemMC,itemSL,SL from (select ConsumeDetail.ConsumeItemID as conitemid,sum(Num) "
-                                 "as SL from ConsumeDetail inner join ConsumeItemInfo on "
-                                 "ConsumeDetail.ConsumeItemID=ConsumeItemInfo.ConsumeItemID where XDFlg<>1 and "
-                                 "ItemKCBZ=1 and KHConsumeSN='x' group by ConsumeDetail.ConsumeItemID) xfsl inner join "
-                                 "ItemDepot on xfsl.conitemid=ItemDepot.itemid order by xfsl.conitemid"),
+                  QStringLiteral(
+                      "select itemMC,itemSL,SL from (select ConsumeDetail.ConsumeItemID as conitemid,sum(Num) "
+                      "as SL from ConsumeDetail inner join ConsumeItemInfo on "
+                      "ConsumeDetail.ConsumeItemID=ConsumeItemInfo.ConsumeItemID where XDFlg<>1 and "
+                      "ItemKCBZ=1 and KHConsumeSN='x' group by ConsumeDetail.ConsumeItemID) xfsl inner join "
+                      "ItemDepot on xfsl.conitemid=ItemDepot.itemid order by xfsl.conitemid"),
                   QStringLiteral("select XFFWBH,ConsumeItemID,Num from ConsumeDetail where KHConsumeSN='x' and XDFlg=0 "
                                  "order by ID"),
                   QStringLiteral("update ConsumeDetail set XDFlg=1,PrintFlg=1 where KHConsumeSN='x' and XDFlg=0"),
                   QStringLiteral("update fwyxx set gzcs=gzcs+1 where fwbh='x'"),
-                  QStringLiteral("update SPXX set SP_State=1 where SP_No='x' and KHConsumeSN='y' and SP_State in (2)")}) {
+                  QStringLiteral(
+                      "update SPXX set SP_State=1 where SP_No='x' and KHConsumeSN='y' and SP_State in (2)")}) {
                 std::printf("  %s\n", qPrintable(sql.left(140)));
                 for (const QString &line : bench::queryPlan(db, sql))
                     std::printf("      %s\n", qPrintable(line));

@@ -18,8 +18,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 
-#include <set>
 #include <QFileInfo>
+#include <set>
 
 #include <algorithm>
 #include <array>
@@ -517,7 +517,8 @@ void Generator::catalogue() {
         item.exec();
         item.reset();
         depot.bind(QStringLiteral(":id"), id)
-            .bind(QStringLiteral(":mc"), (drink ? QStringLiteral("饮品") : QStringLiteral("小食")) + QString::number(id))
+            .bind(QStringLiteral(":mc"),
+                  (drink ? QStringLiteral("饮品") : QStringLiteral("小食")) + QString::number(id))
             .bind(QStringLiteral(":tm"), tm)
             .bind(QStringLiteral(":sl"), static_cast<double>(m_rng.range(20, 400)))
             .bind(QStringLiteral(":lj"), static_cast<double>(m_rng.range(500, 9000)));
@@ -1261,9 +1262,9 @@ void Generator::openToday() {
         for (int k = 0; k < 8; ++k) {
             const ItemDef &d = kItems[static_cast<size_t>(m_rng.range(0, static_cast<qint64>(kItems.size()) - 1))];
             const qint64 itemId = &d - kItems.data() + 1;
-            const QString att = d.tcfs ? m_attendants[static_cast<size_t>(
-                                             m_rng.range(0, static_cast<qint64>(m_attendants.size()) - 1))]
-                                       : QString();
+            const QString att =
+                d.tcfs ? m_attendants[static_cast<size_t>(m_rng.range(0, static_cast<qint64>(m_attendants.size()) - 1))]
+                       : QString();
             const qint64 price = Money::fromYuan(d.priceYuan).fen();
             line.bind(QStringLiteral(":sn"), sn)
                 .bind(QStringLiteral(":item"), itemId)
@@ -1273,8 +1274,9 @@ void Generator::openToday() {
                 .bind(QStringLiteral(":price"), Money::fromFen(price))
                 .bind(QStringLiteral(":att"), att)
                 .bind(QStringLiteral(":mode"), att.isEmpty() ? 0 : d.tcfs)
-                .bind(QStringLiteral(":tcje"),
-                      Money::fromFen(att.isEmpty() ? 0 : d.tcfs == 1 ? price * d.tcjeb / 100 : d.tcjeb));
+                .bind(QStringLiteral(":tcje"), Money::fromFen(att.isEmpty() ? 0
+                                                              : d.tcfs == 1 ? price * d.tcjeb / 100
+                                                                            : d.tcjeb));
             line.exec();
             line.reset();
             ++m_counts.lines;

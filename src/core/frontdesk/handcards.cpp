@@ -54,7 +54,8 @@ QList<Room> rooms(Database &db) {
 }
 
 QList<CardRow> load(Database &db, const QString &room, int state) {
-    QString sql = QStringLiteral("select SP_No,R_No,SP_State from SPXX where 1=1");
+    // Only what the board draws; the (R_No, SP_No) index gives the order without sorting.
+    QString sql = QStringLiteral("select SP_No,SP_State from SPXX where 1=1");
     if (!room.isEmpty())
         sql += QStringLiteral(" and R_No=:room");
     if (state >= 0)
@@ -66,8 +67,9 @@ QList<CardRow> load(Database &db, const QString &room, int state) {
     if (state >= 0)
         st.bind(QStringLiteral(":state"), state);
     QList<CardRow> out;
+    out.reserve(room.isEmpty() ? 2048 : 64);
     while (st.next())
-        out.append({st.value(0).toString(), st.value(1).toString(), intOf(st.value(2))});
+        out.append({st.value(0).toString(), intOf(st.value(1))});
     return out;
 }
 

@@ -32,8 +32,7 @@ struct Room {
 QList<Room> rooms(Database &db);
 
 struct CardRow {
-    QString no;   // SP_No
-    QString room; // R_No
+    QString no; // SP_No
     int state = 0;
 };
 // The board's hand-card list: all cards, or one room's, or one state's, by room then number.

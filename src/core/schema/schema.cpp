@@ -96,7 +96,7 @@ CREATE TABLE SPXX (
   KHConsumeSN CI_TEXT NOT NULL DEFAULT '',
   BZ TEXT NOT NULL DEFAULT ''
 );
-CREATE INDEX ix_SPXX_RNo ON SPXX(R_No);
+CREATE INDEX ix_SPXX_Room ON SPXX(R_No,SP_No);
 
 CREATE TABLE K_Room (
   ROW_ORDER
@@ -510,6 +510,12 @@ void refuseNewer(int found) {
 }
 } // namespace
 
+// The board lists hand cards by room and number: one index gives that order without a sort.
+void migrate2to3(Database &db) {
+    db.exec(QStringLiteral("drop index if exists ix_SPXX_RNo"));
+    db.exec(QStringLiteral("create index if not exists ix_SPXX_Room on SPXX(R_No,SP_No)"));
+}
+
 void migrate(Database &db) {
     db.learnNames(QString::fromUtf8(kTables));
     // A quick look outside the write lock: a newer file is refused before anything is written.
@@ -533,7 +539,7 @@ void migrate(Database &db) {
         db.execScript(QStringLiteral("create table schema_version(version integer not null)"));
     } else {
         using Step = void (*)(Database &);
-        static const Step steps[] = {nullptr, migrate1to2}; // steps[v] brings version v to v + 1
+        static const Step steps[] = {nullptr, migrate1to2, migrate2to3}; // steps[v] brings version v to v + 1
         for (int v = current; v < kCurrentVersion; ++v)
             steps[v](db);
         db.exec(QStringLiteral("delete from schema_version"));
