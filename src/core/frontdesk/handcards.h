@@ -43,10 +43,10 @@ QList<CardRow> load(Database &db, const QString &room, int state);
 struct Card {
     QString no, name, room, roomName; // roomName empty when the room is missing
     int state = 0;
-    int guests = 0;    // SP_RCSL
-    QString openedAt;  // SP_SYSJ
-    QString bill;      // KHConsumeSN (a reservation number in state 3)
-    QString note;      // BZ
+    int guests = 0;   // SP_RCSL
+    QString openedAt; // SP_SYSJ
+    QString bill;     // KHConsumeSN (a reservation number in state 3)
+    QString note;     // BZ
     bool roomFound = false;
 };
 std::optional<Card> find(Database &db, const QString &no);
