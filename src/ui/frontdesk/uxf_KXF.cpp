@@ -78,6 +78,11 @@ public:
             return;
         m_taken = model->setData(index, typed.toLongLong(), Qt::EditRole);
     }
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override {
+        if (editor == m_editor)
+            m_editor = nullptr;
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
     // Writes what is being typed; false when the write was refused.
     bool post() {
         m_taken = true;
@@ -323,11 +328,19 @@ bool Tfrmxf_KXF::run(const QString &what, const std::function<Outcome()> &op, Ou
 
 bool Tfrmxf_KXF::commitQuantity(int row, const QVariant &value) {
     const qint64 id = m_lines.value(row, kId).toLongLong();
-    const bool taken =
-        run(QStringLiteral("修改数量"), [&] { return consumption::setQuantity(m_ctx, id, value.toLongLong()); });
-    // Amounts follow the quantity; a refused quantity shows the stored one again.
-    guard::run(m_ctx, QStringLiteral("加载消费明细"), [&] { loadLines(id); });
-    return taken;
+    Outcome o = Outcome::declined();
+    const bool ran = guard::run(m_ctx, QStringLiteral("修改数量"),
+                                [&] { o = consumption::setQuantity(m_ctx, id, value.toLongLong()); });
+    // The view is still committing its editor: the refusal and the new amounts (or, after a
+    // refusal, the stored quantity again) come on the next turn of the event loop.
+    QMetaObject::invokeMethod(
+        this,
+        [this, id, o] {
+            outcome::show(m_ctx, this, o);
+            guard::run(m_ctx, QStringLiteral("加载消费明细"), [&] { loadLines(id); });
+        },
+        Qt::QueuedConnection);
+    return ran && o.ok;
 }
 
 void Tfrmxf_KXF::addItem() {

@@ -129,7 +129,9 @@ QString typeQuantity(Tfrmxf_KXF &w, int row, const QString &digits) {
     editor->selectAll();
     QTest::keyClicks(editor, digits);
     QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents(); // the editor commits on the next turn of the loop
+    // The editor commits on the next turn of the loop, and the window reloads on the one after.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return afterMinus;
 }
@@ -197,7 +199,7 @@ private slots:
         QCOMPARE(category->itemData(2).toString(), QStringLiteral("02"));
         QVERIFY(child<QCheckBox>(*w, "chkPrint")->isChecked());
         QCOMPARE(child<QPushButton>(*w, "fbtnOk")->text(), QStringLiteral("下单(&F3)"));
-        QCOMPARE(child<QPushButton>(*w, "fbtnOk")->accessibleName(), QStringLiteral("下单"));
+        QCOMPARE(child<QPushButton>(*w, "fbtnOk")->accessibleName(), QStringLiteral("下单(F3)"));
 
         DataGrid *items = w->itemGrid();
         QCOMPARE(items->objectName(), QStringLiteral("DBGridEh2"));
@@ -360,7 +362,8 @@ private slots:
         auto w = c.window();
         DataGrid *lines = w->lineGrid();
         QCOMPARE(column(lines, ColOrdered), QStringList{"已下单"});
-        QCOMPARE(textColor(lines, 0), QColor()); // ordered and printed: the grid's own colour
+        // Ordered and printed: the grid's own colour.
+        QVERIFY(!lines->gridModel()->data(lines->gridModel()->index(0, 0), Qt::ForegroundRole).isValid());
         QVERIFY(!quantityEditable(lines, 0));
         QVERIFY(child<QPushButton>(*w, "btnTC")->isEnabled());
         QVERIFY(!child<QPushButton>(*w, "fbtnDel")->isEnabled());
@@ -541,15 +544,35 @@ private slots:
         QCOMPARE(c.app.prompts.texts(), QStringList{message});
     }
 
-    void f3PlacesTheOrder() {
+    // F3 places the order with the quantity still being typed; a refused quantity stops it.
+    void f3PostsTheTypedQuantity() {
         Centre c;
         auto w = c.window();
         add(*w, QStringLiteral("可乐"));
         child<QCheckBox>(*w, "chkPrint")->setChecked(false);
         QApplication::setActiveWindow(w.get());
-        QTest::keyClick(w.get(), Qt::Key_F3);
+        DataGrid *lines = w->lineGrid();
+        const auto typeWithoutEnter = [&](const QString &digits) {
+            const QModelIndex cell = lines->gridModel()->index(0, ColNum);
+            lines->setCurrentIndex(cell);
+            lines->edit(cell);
+            auto *editor = lines->findChild<QLineEdit *>(QStringLiteral("edtNum"));
+            QVERIFY(editor);
+            editor->selectAll();
+            QTest::keyClicks(editor, digits);
+            QTest::keyClick(editor, Qt::Key_F3);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        typeWithoutEnter(QStringLiteral("0"));
+        QCOMPARE(c.app.prompts.lastText(), QStringLiteral("请输入正确的数量!"));
+        QCOMPARE(w->result(), int(QDialog::Rejected));
+        QCOMPARE(c.unordered(), 1);
+        QCOMPARE(lines->gridModel()->displayText(0, ColNum), QStringLiteral("1"));
+        typeWithoutEnter(QStringLiteral("2"));
         QCOMPARE(w->result(), int(QDialog::Accepted));
         QCOMPARE(c.unordered(), 0);
+        QCOMPARE(c.scalar(QStringLiteral("select Num from ConsumeDetail where KHConsumeSN=:bill")).toInt(), 2);
     }
 };
 

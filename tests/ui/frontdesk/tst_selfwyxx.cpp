@@ -135,6 +135,8 @@ private slots:
         d2.show();
         app.prompts.clear();
         const QRect cell = d2.grid()->visualRect(d2.grid()->gridModel()->index(2, 0));
+        // As a mouse sends it: the press of the first click, then the double-click.
+        QTest::mousePress(d2.grid()->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(d2.grid()->viewport(), Qt::LeftButton, {}, cell.center());
         QVERIFY(app.prompts.shown.isEmpty());
         QCOMPARE(d2.chosen(), QStringLiteral("B_1"));
