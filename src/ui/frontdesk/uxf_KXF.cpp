@@ -132,6 +132,7 @@ Tfrmxf_KXF::Tfrmxf_KXF(AppContext &ctx, const consumption::Header &header, QWidg
     auto *itemPage = new QWidget;
     m_tm = forms::lineEdit(QStringLiteral("edtTM"), itemPage);
     m_category = forms::comboBox(QStringLiteral("cmbItemFL"), itemPage);
+    m_tm->setMinimumWidth(80);
     m_category->setMinimumWidth(110);
     m_itemGrid = new DataGrid(itemPage);
     m_itemGrid->setObjectName(QStringLiteral("DBGridEh2"));
@@ -152,7 +153,7 @@ Tfrmxf_KXF::Tfrmxf_KXF(AppContext &ctx, const consumption::Header &header, QWidg
     itemLayout->addWidget(m_itemGrid, 1);
     auto *tabs = new QTabWidget(this);
     tabs->addTab(itemPage, QStringLiteral("项目列表"));
-    tabs->setMinimumWidth(330);
+    tabs->setMinimumWidth(300);
 
     m_add = forms::button(QStringLiteral("增加(&A)>>"), QStringLiteral("fbtnAdd"), this);
 
@@ -218,13 +219,13 @@ Tfrmxf_KXF::Tfrmxf_KXF(AppContext &ctx, const consumption::Header &header, QWidg
     middle->addWidget(m_add);
     middle->addStretch();
     auto *body = new QHBoxLayout;
-    body->addWidget(tabs, 4);
+    body->addWidget(tabs, 3);
     body->addLayout(middle);
-    body->addLayout(right, 7);
+    body->addLayout(right, 8);
     auto *v = new QVBoxLayout(this);
     v->addLayout(top);
     v->addLayout(body, 1);
-    resize(1080, 620);
+    resize(1240, 640);
 
     connect(m_tm, &QLineEdit::textChanged, this, [this] { applyItemFilter(false); });
     connect(m_category, &QComboBox::currentIndexChanged, this, [this] { applyItemFilter(true); });
