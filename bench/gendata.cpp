@@ -17,6 +17,8 @@
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
+
+#include <set>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -229,6 +231,9 @@ struct ItemDef {
     int stock; // 1: stock is kept
     int weight;
 };
+constexpr int kCatalogueSize = 200;
+// Guests still in the house on the last evening: hand cards with an open bill.
+constexpr int kOpenToday = 300;
 const std::vector<ItemDef> kItems{
     {"01", "男宾浴资", "位", 68, 0, 0, 0, 0},      {"01", "女宾浴资", "位", 68, 0, 0, 0, 0},
     {"01", "儿童浴资", "位", 30, 0, 0, 0, 0},      {"01", "VIP浴资", "位", 128, 0, 0, 0, 0},
@@ -387,6 +392,7 @@ private:
     void handovers(Secs until);
     void flushLogs();
     void finish();
+    void openToday();
     QString cashierFor(Secs t);
     qint64 shiftNo(Secs t) const;
     Secs shiftEnd(qint64 shift) const;
@@ -476,7 +482,8 @@ void Generator::catalogue() {
             .bind(QStringLiteral(":p"), Money::fromYuan(d.priceYuan))
             .bind(QStringLiteral(":kc"), d.stock)
             .bind(QStringLiteral(":tcfs"), d.tcfs)
-            .bind(QStringLiteral(":tcjeb"), d.tcjeb)
+            // A percent is kept in hundredths (35 % is 3500), an amount per unit in fen.
+            .bind(QStringLiteral(":tcjeb"), d.tcfs == 1 ? d.tcjeb * 100 : d.tcjeb)
             .bind(QStringLiteral(":ksl"), 0);
         item.exec();
         item.reset();
@@ -492,6 +499,30 @@ void Generator::catalogue() {
         if (QString::fromUtf8(d.category) == QLatin1String("01") && d.weight == 0)
             m_admissionItems.push_back(static_cast<int>(i));
         m_itemWeights.push_back(d.weight);
+    }
+    // The rest of a 200-item catalogue: slow sellers that no generated bill happens to name.
+    for (int id = static_cast<int>(kItems.size()) + 1; id <= kCatalogueSize; ++id) {
+        const bool drink = id % 2 == 0;
+        const QString tm = QStringLiteral("69%1").arg(30000000000LL + id * 7919LL);
+        item.bind(QStringLiteral(":id"), id)
+            .bind(QStringLiteral(":fl"), drink ? QStringLiteral("05") : QStringLiteral("08"))
+            .bind(QStringLiteral(":d"), (drink ? QStringLiteral("饮品") : QStringLiteral("小食")) + QString::number(id))
+            .bind(QStringLiteral(":tm"), tm)
+            .bind(QStringLiteral(":u"), drink ? QStringLiteral("瓶") : QStringLiteral("份"))
+            .bind(QStringLiteral(":p"), Money::fromYuan(5 + id % 40))
+            .bind(QStringLiteral(":kc"), 1)
+            .bind(QStringLiteral(":tcfs"), 0)
+            .bind(QStringLiteral(":tcjeb"), 0)
+            .bind(QStringLiteral(":ksl"), 0);
+        item.exec();
+        item.reset();
+        depot.bind(QStringLiteral(":id"), id)
+            .bind(QStringLiteral(":mc"), (drink ? QStringLiteral("饮品") : QStringLiteral("小食")) + QString::number(id))
+            .bind(QStringLiteral(":tm"), tm)
+            .bind(QStringLiteral(":sl"), static_cast<double>(m_rng.range(20, 400)))
+            .bind(QStringLiteral(":lj"), static_cast<double>(m_rng.range(500, 9000)));
+        depot.exec();
+        depot.reset();
     }
     Statement rebate = m_db.prepare(
         QStringLiteral("insert into RebateInfo(CardType,TypeName,Rebate,FeeTotal,TypeBZ) values(:t,:n,:r,:f,:b)"));
@@ -570,9 +601,9 @@ void Generator::premises() {
             rooms.push_back(no);
         }
     };
-    addRooms(QStringLiteral("A"), 101, 30, QStringLiteral("休息大厅"));
-    addRooms(QStringLiteral("V"), 201, 20, QStringLiteral("VIP包房"));
-    addRooms(QStringLiteral("Z"), 301, 10, QStringLiteral("足疗房"));
+    addRooms(QStringLiteral("A"), 101, 50, QStringLiteral("休息大厅"));
+    addRooms(QStringLiteral("V"), 201, 30, QStringLiteral("VIP包房"));
+    addRooms(QStringLiteral("Z"), 301, 20, QStringLiteral("足疗房"));
 
     const int handCards = 2000;
     for (int i = 1; i <= handCards; ++i) {
@@ -584,7 +615,7 @@ void Generator::premises() {
     Statement att = m_db.prepare(
         QStringLiteral("insert into fwyxx(fwbh,fwy,xb,fwyjb,zjhm,BZ,zt,gzcs) values(:bh,:name,:xb,:jb,:zj,'',0,0)"));
     static const char *grades[] = {"初级技师", "中级技师", "高级技师"};
-    for (int i = 1; i <= 120; ++i) {
+    for (int i = 1; i <= 60; ++i) {
         const QString no = QStringLiteral("%1").arg(100 + i);
         const Region &r = kRegions[static_cast<size_t>(m_rng.range(0, kRegions.size() - 1))];
         att.bind(QStringLiteral(":bh"), no)
@@ -1190,6 +1221,74 @@ void Generator::flushLogs() {
     m_logs.clear();
 }
 
+// Tops the bills still open on the last evening up to kOpenToday hand cards, each with eight
+// ordered lines, as a busy evening at the front desk looks.
+void Generator::openToday() {
+    std::set<QString> busy;
+    {
+        Statement st = m_db.prepare(QStringLiteral("select XFSPH from ConsumeMaster where JZBZ=0"));
+        while (st.next())
+            busy.insert(st.value(0).toString());
+    }
+    const QString day = dayText(m_now).left(10).remove(QLatin1Char('-'));
+    int serial = m_db.scalar(QStringLiteral("select max(KHConsumeSN) from ConsumeMaster where KHConsumeSN>=:lo and "
+                                            "KHConsumeSN<:hi"),
+                             {{QStringLiteral(":lo"), day}, {QStringLiteral(":hi"), day + QStringLiteral("9999Z")}})
+                     .toString()
+                     .mid(8, 4)
+                     .toInt();
+    Statement master = m_db.prepare(QStringLiteral(
+        "insert into ConsumeMaster(KHConsumeSN,XFRH,XFSPH,ConsumeTime,UserID,JZBZ,JZDH) values(:sn,:rh,:sph,:ct,:uid,0,"
+        ":sn)"));
+    Statement line = m_db.prepare(QStringLiteral(
+        "insert into ConsumeDetail(KHConsumeSN,ConsumeItemID,ConItemName,Unit,ItemFLBH,Price,Num,Cost,Rebate,RealPay,"
+        "XDFlg,PrintFlg,XFFWBH,itemtcb,tcje) values(:sn,:item,:name,:unit,:fl,:price,1,:price,100,:price,1,1,:att,"
+        ":mode,:tcje)"));
+    Statement load = m_db.prepare(QStringLiteral("update fwyxx set gzcs=gzcs+1 where fwbh=:f"));
+    for (size_t i = 0; i < m_handCards.size() && static_cast<int>(busy.size()) < kOpenToday; ++i) {
+        const size_t card = static_cast<size_t>(m_rng.range(0, static_cast<qint64>(m_handCards.size()) - 1));
+        if (busy.count(m_handCards[card]))
+            continue;
+        busy.insert(m_handCards[card]);
+        const QString sn = day + QStringLiteral("%1").arg(++serial, 4, 10, QLatin1Char('0'));
+        master.bind(QStringLiteral(":sn"), sn)
+            .bind(QStringLiteral(":rh"), m_handCardRoom[card])
+            .bind(QStringLiteral(":sph"), m_handCards[card])
+            .bind(QStringLiteral(":ct"), stamp(m_now - m_rng.range(600, 4 * kHour)))
+            .bind(QStringLiteral(":uid"), m_cashiers.front().id);
+        master.exec();
+        master.reset();
+        for (int k = 0; k < 8; ++k) {
+            const ItemDef &d = kItems[static_cast<size_t>(m_rng.range(0, static_cast<qint64>(kItems.size()) - 1))];
+            const qint64 itemId = &d - kItems.data() + 1;
+            const QString att = d.tcfs ? m_attendants[static_cast<size_t>(
+                                             m_rng.range(0, static_cast<qint64>(m_attendants.size()) - 1))]
+                                       : QString();
+            const qint64 price = Money::fromYuan(d.priceYuan).fen();
+            line.bind(QStringLiteral(":sn"), sn)
+                .bind(QStringLiteral(":item"), itemId)
+                .bind(QStringLiteral(":name"), QString::fromUtf8(d.name))
+                .bind(QStringLiteral(":unit"), QString::fromUtf8(d.unit))
+                .bind(QStringLiteral(":fl"), QString::fromUtf8(d.category))
+                .bind(QStringLiteral(":price"), Money::fromFen(price))
+                .bind(QStringLiteral(":att"), att)
+                .bind(QStringLiteral(":mode"), att.isEmpty() ? 0 : d.tcfs)
+                .bind(QStringLiteral(":tcje"),
+                      Money::fromFen(att.isEmpty() ? 0 : d.tcfs == 1 ? price * d.tcjeb / 100 : d.tcjeb));
+            line.exec();
+            line.reset();
+            ++m_counts.lines;
+            if (!att.isEmpty()) {
+                load.bind(QStringLiteral(":f"), att);
+                load.exec();
+                load.reset();
+            }
+        }
+        ++m_counts.bills;
+        ++m_counts.open;
+    }
+}
+
 // The cards as they stand now, and the hand cards of the bills still open.
 void Generator::finish() {
     Statement card = m_db.prepare(QStringLiteral(
@@ -1323,6 +1422,7 @@ void Generator::run() {
     issueCards(m_now);
     cardEndings(m_now);
     flushLogs();
+    openToday();
     finish();
     last.commit();
 }

@@ -49,6 +49,42 @@ PrintSettings LoadPrintSettings(const QString &appDir) {
     hc.IsUsed = false;
     return s;
 }
+
+namespace {
+QString flag(bool b) {
+    return b ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+void writeSection(IniFile &ini, const QString &sec, const THCPrintInfo &p, const FontSpec &f, bool isUsed,
+                  bool withWelcome) {
+    const auto set = [&](const char *key, const QString &value) { ini.setValue(sec, QLatin1String(key), value); };
+    set("IsUsed", flag(isUsed));
+    set("PrinterName", p.PrinterName);
+    set("PrinterTitle", p.PrinterTitle);
+    set("RowSpace", QString::number(p.RowSpace));
+    set("Top", QString::number(p.Top));
+    set("Left", QString::number(p.Left));
+    set("FontName", f.face);
+    set("FontCharSet", QString::number(f.charSet));
+    set("FontSize", QString::number(f.size));
+    set("FontColor", QString::number(f.color));
+    if (withWelcome)
+        set("PrinterWelcome", p.PrinterWelcome);
+    set("FontBold", flag(f.bold));
+    set("FontItalic", flag(f.italic));
+    set("FontUnderline", flag(f.underline));
+    set("FontStrikeOut", flag(f.strikeOut));
+}
+} // namespace
+
+bool SavePrintSettings(const QString &appDir, const THCPrintInfo &cust, const THCPrintInfo &hc) {
+    const QString path = QDir(appDir).filePath(kConfigFile);
+    IniFile ini;
+    ini.load(path);
+    writeSection(ini, QStringLiteral("CUSTPrint"), cust, cust.TitleFont, false, true);
+    writeSection(ini, QStringLiteral("HCPrint"), hc, hc.BodyFont, hc.IsUsed, false);
+    return ini.save(path);
+}
 } // namespace printing
 
 namespace printing {
@@ -57,9 +93,8 @@ PosSettings LoadPosSettings(const QString &appDir) {
     ini.load(QDir(appDir).filePath(kConfigFile));
     const QString sec = QStringLiteral("Pos");
     PosSettings p;
+    // A value outside 0..5 is kept: it selects no port, and the POS service says so.
     p.Port = ini.intValue(sec, QStringLiteral("Port"), 0);
-    if (p.Port < 0 || p.Port > 5)
-        p.Port = 0;
     p.TITLE = ini.value(sec, QStringLiteral("TITLE"));
     p.HYTITLE = ini.value(sec, QStringLiteral("HYTITLE"));
     bool ok = false;

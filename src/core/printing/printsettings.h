@@ -32,6 +32,11 @@ inline const QString kConfigFile = QStringLiteral("config.ini");
 // Reads config.ini of appDir into both records; missing file, section or key gives the defaults.
 // The kitchen switch is always off after a load.
 PrintSettings LoadPrintSettings(const QString &appDir);
+
+// Writes sections CUSTPrint (receipt title font from cust.TitleFont, IsUsed always 0) and HCPrint
+// (kitchen font from hc.BodyFont) into config.ini of appDir, key by key in the settings window's
+// order; other sections and keys stay. False when the file cannot be written.
+bool SavePrintSettings(const QString &appDir, const THCPrintInfo &cust, const THCPrintInfo &hc);
 } // namespace printing
 
 // Section Pos: the POS receipt printer.

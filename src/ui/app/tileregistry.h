@@ -27,3 +27,4 @@ void registerPremisesTiles(TileRegistry &registry);
 void registerCatalogueTiles(TileRegistry &registry);
 void registerReportTiles(TileRegistry &registry);
 void registerAttendantTiles(TileRegistry &registry);
+void registerPrintingTiles(TileRegistry &registry);

@@ -5,4 +5,5 @@ void registerAllTiles(TileRegistry &registry) {
     registerCatalogueTiles(registry);
     registerReportTiles(registry);
     registerAttendantTiles(registry);
+    registerPrintingTiles(registry);
 }

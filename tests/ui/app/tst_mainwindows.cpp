@@ -127,9 +127,9 @@ private slots:
             opened << d.objectName();
             return int(QDialog::Rejected);
         });
-        auto *printers = child<QToolButton>(*w.backOffice(), "imgXT_DYJSZ");
-        QVERIFY(printers->isEnabled());
-        printers->click();
+        auto *unbuilt = child<QToolButton>(*w.backOffice(), "imgDX_YDDX");
+        QVERIFY(unbuilt->isEnabled());
+        unbuilt->click();
         QCOMPARE(app.prompts.shown.size(), 1);
         QCOMPARE(app.prompts.shown[0].title, QStringLiteral("提示"));
         QCOMPARE(app.prompts.shown[0].icon, Prompts::Icon::Information);
