@@ -9,6 +9,7 @@
 #include "common/outcomeview.h"
 #include "frontdesk/uJB_Selfwyxx.h"
 #include "frontdesk/uXF_Reason.h"
+#include "printing/receiptprinter.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -439,15 +440,19 @@ void Tfrmxf_KXF::placeOrder() {
 }
 
 int Tfrmxf_KXF::printTicket(const consumption::Ticket &ticket) {
+    receipt::OrderTicket t;
+    t.handCard = m_header.card;
+    t.handCardType = m_header.cardType;
+    t.room = m_header.room;
+    t.roomName = m_header.roomName;
+    t.openedAt = m_header.openedAt;
+    t.bill = m_header.bill;
+    for (const consumption::TicketLine &l : ticket.lines)
+        t.lines.append({l.name, l.price, l.num, l.realPay});
+    t.total = ticket.total;
     int printed = -1;
-    guard::run(m_ctx, QStringLiteral("打印消费单"), [&] {
-        if (m_printer) {
-            printed = m_printer(m_header, ticket);
-            return;
-        }
-        // PRINTING NOT WIRED: PrintOrderTicket(m_ctx, receipt::OrderTicket{...}) from
-        // printing/receiptprinter.h goes here once the receipt printer is in.
-    });
+    // A missing printer is reported by the printing side; a failure here is only a print failure.
+    guard::run(m_ctx, QStringLiteral("打印消费单"), [&] { printed = PrintOrderTicket(m_ctx, t); });
     return printed;
 }
 

@@ -30,11 +30,6 @@ public:
     DataGrid *itemGrid() const { return m_itemGrid; }
     DataGrid *lineGrid() const { return m_lineGrid; }
 
-    // Prints the ticket of a placed order; the number of item lines printed, -1 without a printer.
-    // Tests replace it to see what would be printed and when.
-    using TicketPrinter = std::function<int(const consumption::Header &, const consumption::Ticket &)>;
-    void setTicketPrinter(TicketPrinter printer) { m_printer = std::move(printer); }
-
     void addItem();         // "增加(&A)>>"
     void returnLine();      // "退下单项目"
     void toggleGift();      // "赠送" / "取消赠送"
@@ -65,7 +60,6 @@ private:
     int m_state;
     QList<consumption::Item> m_items;
     RowSet m_lines;
-    TicketPrinter m_printer;
 
     QLineEdit *m_tm;
     QComboBox *m_category;

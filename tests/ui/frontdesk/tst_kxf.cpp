@@ -6,13 +6,17 @@
 #include "frontdesk/uJB_Selfwyxx.h"
 #include "frontdesk/uXF_Reason.h"
 #include "frontdesk/uxf_KXF.h"
+#include "printing/receiptprinter.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -151,29 +155,57 @@ bool quantityEditable(const DataGrid *g, int row) {
     return g->gridModel()->flags(g->gridModel()->index(row, ColNum)) & Qt::ItemIsEditable;
 }
 
-// What the ticket printer was handed, and what the database held at that moment.
-struct PrintSeen {
-    int calls = 0;
-    consumption::Header header;
-    consumption::Ticket ticket;
+// The front-desk printer "前台" as a PDF file, for the life of the object; it records what the
+// database held when the ticket was sent to it.
+class TicketPrinter {
+public:
+    TicketPrinter(Centre &centre, bool installed)
+        : m_c(centre), m_pdf(centre.app.dir.filePath(QStringLiteral("ticket.pdf"))) {
+        THCPrintInfo &s = centre.app.ctx->print.CUSTPrintSettings;
+        s.PrinterName = QStringLiteral("前台");
+        s.PrinterTitle = QStringLiteral("水韵浴场");
+        printerhost::setHost({[installed] { return installed ? QStringList{QStringLiteral("前台")} : QStringList{}; },
+                              [this, installed](const QString &name) -> std::unique_ptr<QPrinter> {
+                                  if (!installed || name != QStringLiteral("前台"))
+                                      return nullptr;
+                                  ++opened;
+                                  unorderedAtPrint = m_c.unordered();
+                                  logAtPrint = m_c.app.db()
+                                                   .scalar(QStringLiteral("select Result from OpLog where "
+                                                                          "PurviewID=1002 order by ID desc"))
+                                                   .toString();
+                                  auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+                                  p->setOutputFormat(QPrinter::PdfFormat);
+                                  p->setOutputFileName(m_pdf);
+                                  return p;
+                              }});
+    }
+    ~TicketPrinter() { printerhost::setHost({}); }
+    TicketPrinter(const TicketPrinter &) = delete;
+    TicketPrinter &operator=(const TicketPrinter &) = delete;
+
+    // The printed page as text, one entry per non-empty line with runs of blanks made one.
+    QStringList text() const {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), m_pdf, QStringLiteral("-")});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            return {QStringLiteral("<pdftotext failed>")};
+        QStringList lines;
+        for (const QString &l : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+            if (!l.trimmed().isEmpty())
+                lines << l.simplified();
+        return lines;
+    }
+    bool printed() const { return QFile::exists(m_pdf); }
+
+    int opened = 0;
     int unorderedAtPrint = -1;
     QString logAtPrint;
-};
 
-Tfrmxf_KXF::TicketPrinter recordingPrinter(Centre &c, PrintSeen &seen, int result = 0) {
-    return [&c, &seen, result](const consumption::Header &h, const consumption::Ticket &t) {
-        ++seen.calls;
-        seen.header = h;
-        seen.ticket = t;
-        seen.unorderedAtPrint = c.unordered();
-        seen.logAtPrint = c.app.db()
-                              .scalar(QStringLiteral("select Result from OpLog where PurviewID=1002 order by ID desc"))
-                              .toString();
-        if (result < 0)
-            c.app.prompts.info(QStringLiteral("没有找到打印机!")); // as the printing side reports it
-        return result < 0 ? result : static_cast<int>(t.lines.size());
-    };
-}
+private:
+    Centre &m_c;
+    QString m_pdf;
+};
 } // namespace
 
 class TestKxf : public QObject {
@@ -273,54 +305,57 @@ private slots:
         QCOMPARE(m->footerText(ColRealPay), QStringLiteral("269.00"));
 
         // The order counts the service against its attendant and prints after the commit.
-        PrintSeen seen;
-        w->setTicketPrinter(recordingPrinter(c, seen));
+        TicketPrinter printer(c, true);
         QTest::mouseClick(child<QPushButton>(*w, "fbtnOk"), Qt::LeftButton);
         QCOMPARE(w->result(), int(QDialog::Accepted));
         QCOMPARE(c.busy(QStringLiteral("01")), 3);
         QCOMPARE(c.busy(QStringLiteral("02")), 1);
-        QCOMPARE(seen.calls, 1);
-        QCOMPARE(seen.unorderedAtPrint, 0);
-        QCOMPARE(seen.logAtPrint, QStringLiteral("成功"));
-        QCOMPARE(seen.header.bill, c.bill);
-        QCOMPARE(seen.ticket.lines.size(), 2);
-        QCOMPARE(seen.ticket.lines[1].name, QStringLiteral("足疗"));
-        QCOMPARE(seen.ticket.lines[1].num, 3);
-        QCOMPARE(seen.ticket.total.fen(), 26900);
+        QCOMPARE(printer.opened, 1);
+        QCOMPARE(printer.unorderedAtPrint, 0);
+        QCOMPARE(printer.logAtPrint, QStringLiteral("成功"));
+        QCOMPARE(printer.text(),
+                 (QStringList{"水韵浴场", "------------------------------", "餐桌号:A01 餐桌类型:男宾",
+                              "房间号:R01 房间类型:贵宾房", "开单时间:2026-12-01 10:00:00", "单据号:" + c.bill,
+                              "------------------------------", "消费项目 单价 数量 金额", "可乐 5 1 5.00",
+                              "足疗 88 3 264.00", "------------------------------", "本次消费金额:269.00"}));
+        QVERIFY(c.app.prompts.shown.isEmpty());
         QCOMPARE(w->finalState(), 1);
         QCOMPARE(c.cardState(), 1);
     }
 
     // Printing is asked for by "前台打印" and comes after the commit; a missing printer is reported
-    // and the order stays placed.
+    // by the printing side and the order stays placed.
     void printAfterTheOrder_data() {
         QTest::addColumn<bool>("ticked");
-        QTest::addColumn<int>("printer");
-        QTest::addColumn<int>("calls");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("printed") << true << 0 << 1 << "";
-        QTest::newRow("not ticked") << false << 0 << 0 << "";
-        QTest::newRow("no printer") << true << -1 << 1 << "没有找到打印机!";
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<bool>("printed");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("printed") << true << true << true << QStringList{};
+        QTest::newRow("not ticked") << false << true << false << QStringList{};
+        QTest::newRow("no printer") << true << false << false << QStringList{"没有找到打印机!"};
     }
     void printAfterTheOrder() {
         QFETCH(bool, ticked);
-        QFETCH(int, printer);
-        QFETCH(int, calls);
-        QFETCH(QString, message);
+        QFETCH(bool, installed);
+        QFETCH(bool, printed);
+        QFETCH(QStringList, messages);
         Centre c;
         auto w = c.window();
         add(*w, QStringLiteral("绿茶"));
         child<QCheckBox>(*w, "chkPrint")->setChecked(ticked);
-        PrintSeen seen;
-        w->setTicketPrinter(recordingPrinter(c, seen, printer));
+        TicketPrinter printer(c, installed);
         QTest::mouseClick(child<QPushButton>(*w, "fbtnOk"), Qt::LeftButton);
-        QCOMPARE(seen.calls, calls);
-        QCOMPARE(c.app.prompts.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
+        QCOMPARE(printer.printed(), printed);
+        QCOMPARE(c.app.prompts.texts(), messages);
         QCOMPARE(w->result(), int(QDialog::Accepted));
         QCOMPARE(c.unordered(), 0);
         QCOMPARE(
             c.scalar(QStringLiteral("select count(*) from ConsumeDetail where XDFlg=1 and KHConsumeSN=:bill")).toInt(),
             1);
+        QCOMPARE(c.app.db()
+                     .scalar(QStringLiteral("select count(*) from OpLog where PurviewID=1002 and Result='成功'"))
+                     .toInt(),
+                 1);
     }
 
     void refusedOrderKeepsTheWindowOpen() {
@@ -338,13 +373,12 @@ private slots:
         add(*w, QStringLiteral("可乐"));
         add(*w, QStringLiteral("可乐"));
         QCOMPARE(w->lineGrid()->gridModel()->dataRowCount(), 2);
-        PrintSeen seen;
-        w->setTicketPrinter(recordingPrinter(c, seen));
+        TicketPrinter printer(c, true);
         QTest::mouseClick(child<QPushButton>(*w, "fbtnOk"), Qt::LeftButton);
         QCOMPARE(c.app.prompts.lastText(), QStringLiteral("商品<可乐>库存不足,不能完成消费操作!"));
         QVERIFY(w->isVisible());
         QCOMPARE(w->result(), int(QDialog::Rejected));
-        QCOMPARE(seen.calls, 0);
+        QCOMPARE(printer.opened, 0);
         QCOMPARE(c.unordered(), 2);
         QCOMPARE(column(w->lineGrid(), ColOrdered), (QStringList{"未下单", "未下单"}));
     }
