@@ -133,8 +133,8 @@ Tfrmxf_KXF::Tfrmxf_KXF(AppContext &ctx, const consumption::Header &header, QWidg
     auto *itemPage = new QWidget;
     m_tm = forms::lineEdit(QStringLiteral("edtTM"), itemPage);
     m_category = forms::comboBox(QStringLiteral("cmbItemFL"), itemPage);
-    m_tm->setMinimumWidth(80);
-    m_category->setMinimumWidth(110);
+    m_tm->setMinimumWidth(70);
+    m_category->setMinimumWidth(100);
     m_itemGrid = new DataGrid(itemPage);
     m_itemGrid->setObjectName(QStringLiteral("DBGridEh2"));
     m_itemGrid->setAccessibleName(QStringLiteral("项目列表"));
@@ -154,7 +154,6 @@ Tfrmxf_KXF::Tfrmxf_KXF(AppContext &ctx, const consumption::Header &header, QWidg
     itemLayout->addWidget(m_itemGrid, 1);
     auto *tabs = new QTabWidget(this);
     tabs->addTab(itemPage, QStringLiteral("项目列表"));
-    tabs->setMinimumWidth(300);
 
     m_add = forms::button(QStringLiteral("增加(&A)>>"), QStringLiteral("fbtnAdd"), this);
 
