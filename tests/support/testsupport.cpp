@@ -37,11 +37,11 @@ QString TestApp::serverConnection() {
 }
 
 void RecordingPrompts::message(const QString &title, Icon icon, const QString &text) {
-    shown.push_back({QStringLiteral("message"), title, icon, text});
+    shown.push_back({QStringLiteral("message"), title, icon, text, Button::Yes});
 }
 
-bool RecordingPrompts::question(const QString &title, Icon icon, const QString &text, Button) {
-    shown.push_back({QStringLiteral("question"), title, icon, text});
+bool RecordingPrompts::question(const QString &title, Icon icon, const QString &text, Button defaultButton) {
+    shown.push_back({QStringLiteral("question"), title, icon, text, defaultButton});
     return answers.isEmpty() ? true : answers.dequeue();
 }
 

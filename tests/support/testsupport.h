@@ -44,6 +44,7 @@ public:
         QString title;
         Icon icon;
         QString text;
+        Button defaultButton = Button::Yes; // of a question
     };
     QVector<Shown> shown;
     QQueue<bool> answers;

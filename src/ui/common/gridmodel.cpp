@@ -104,6 +104,11 @@ void GridModel::setFilter(std::function<bool(const RowSet &, int)> fn) {
     endResetModel();
 }
 
+void GridModel::setEditing(Editable editable, Commit commit) {
+    m_editable = std::move(editable);
+    m_commit = std::move(commit);
+}
+
 void GridModel::rebuild() {
     m_visible.clear();
     for (int i = 0; i < m_rows.size(); ++i)
@@ -218,6 +223,11 @@ QVariant GridModel::data(const QModelIndex &index, int role) const {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         return displayText(index.row(), index.column());
+    case Qt::EditRole: {
+        const int f = m_fieldIndex.value(index.column(), -1);
+        const int src = sourceRow(index.row());
+        return footer || f < 0 || src < 0 ? QVariant() : m_rows.rows[src][f];
+    }
     case Qt::TextAlignmentRole:
         if (footer && index.column() == 0)
             return int(Qt::AlignCenter);
@@ -255,5 +265,15 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
 Qt::ItemFlags GridModel::flags(const QModelIndex &index) const {
     if (index.row() == dataRowCount())
         return Qt::ItemIsEnabled;
+    const int src = sourceRow(index.row());
+    if (m_editable && m_commit && src >= 0 && m_editable(m_rows, src, index.column()))
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+bool GridModel::setData(const QModelIndex &index, const QVariant &value, int role) {
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    // The write may reload the rows: nothing of this model is used after it.
+    return m_commit(sourceRow(index.row()), index.column(), value);
 }

@@ -47,6 +47,12 @@ public:
     bool hasFooter() const { return m_footer; }
     void setRowColor(std::function<QColor(const RowSet &, int row)> fn);
     void setFilter(std::function<bool(const RowSet &, int row)> fn); // nullptr removes it
+    // Cells that can be typed in: editable says which (by loaded row and column), commit writes a
+    // typed value and says whether it was taken. Without them every cell is read-only. Commit may
+    // load new rows.
+    using Editable = std::function<bool(const RowSet &, int row, int column)>;
+    using Commit = std::function<bool(int row, int column, const QVariant &value)>;
+    void setEditing(Editable editable, Commit commit);
 
     int dataRowCount() const { return static_cast<int>(m_visible.size()); }
     int sourceRow(int viewRow) const; // -1 for the footer or out of range
@@ -60,6 +66,7 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
 private:
     void resolveFields();
@@ -73,6 +80,8 @@ private:
     bool m_footer = false;
     std::function<QColor(const RowSet &, int)> m_color;
     std::function<bool(const RowSet &, int)> m_filter;
+    Editable m_editable;
+    Commit m_commit;
     PageFetch m_fetch;
     int m_total = 0;
     int m_pageSize = 500;

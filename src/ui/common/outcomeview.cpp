@@ -3,6 +3,7 @@
 #include "app/appcontext.h"
 #include "app/refusal.h"
 
+#include <QAbstractSpinBox>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -23,6 +24,8 @@ void focus(QWidget *window, const QString &objectName) {
     w->setFocus();
     if (auto *e = qobject_cast<QLineEdit *>(w))
         e->selectAll();
+    else if (auto *s = qobject_cast<QAbstractSpinBox *>(w))
+        s->selectAll();
 }
 
 bool show(AppContext &ctx, QWidget *window, const Outcome &o) {

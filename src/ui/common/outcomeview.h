@@ -14,11 +14,11 @@ namespace outcome {
 
 // Shows a core operation's outcome: its message with its icon under "提示" (nothing for an
 // outcome the operator declined), and for a refusal the focus on the named control of the window,
-// its text selected when it is a line edit. A debug build stops on a control the window lacks.
+// its text selected when it is a line edit or a spin box. A debug build stops on a control the window lacks.
 // True when the operation succeeded.
 bool show(AppContext &ctx, QWidget *window, const Outcome &o);
 
-// Focuses the named control of the window (text selected in a line edit).
+// Focuses the named control of the window (text selected in a line edit or a spin box).
 void focus(QWidget *window, const QString &objectName);
 
 } // namespace outcome

@@ -178,6 +178,42 @@ private slots:
         QCOMPARE(out[0][1].toDouble(), 10.5);
         QCOMPARE(out[0][2].toDouble(), 3.0);
     }
+
+    // Only the cells the window allows take typed values; a write goes to the loaded row behind the
+    // filter, and the editor starts from the stored value, not the shown text.
+    void typedCellsReachTheirRow() {
+        DataGrid grid;
+        GridModel *m = grid.gridModel();
+        m->setColumns(columns());
+        m->setFooter(true);
+        m->setRows(rows({{QStringLiteral("a"), 100, 1}, {QStringLiteral("b"), 250, 4}, {QStringLiteral("c"), 5, 2}}));
+        m->setFilter(
+            [](const RowSet &rs, int r) { return rs.value(r, QStringLiteral("Name")) != QStringLiteral("a"); });
+        QVERIFY(!(m->flags(m->index(0, 2)) & Qt::ItemIsEditable)); // read-only until the window says
+        QList<std::pair<int, QVariant>> writes;
+        m->setEditing(
+            [](const RowSet &rs, int row, int column) {
+                return column == 2 && rs.value(row, QStringLiteral("Name")) != QStringLiteral("c");
+            },
+            [&writes](int row, int, const QVariant &value) {
+                writes.append({row, value});
+                return value.toInt() > 0;
+            });
+        QVERIFY(m->flags(m->index(0, 2)) & Qt::ItemIsEditable);
+        QVERIFY(!(m->flags(m->index(0, 1)) & Qt::ItemIsEditable));
+        QVERIFY(!(m->flags(m->index(1, 2)) & Qt::ItemIsEditable));
+        QVERIFY(!(m->flags(m->index(m->dataRowCount(), 2)) & Qt::ItemIsEditable)); // the footer
+        QCOMPARE(m->data(m->index(0, 1), Qt::EditRole), QVariant(qint64(250)));
+        QCOMPARE(m->data(m->index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("￥2.50"));
+        QVERIFY(m->setData(m->index(0, 2), 7));
+        QVERIFY(!m->setData(m->index(0, 2), 0));
+        QVERIFY(!m->setData(m->index(1, 2), 9));
+        QVERIFY(!m->setData(m->index(0, 2), 9, Qt::DisplayRole));
+        QCOMPARE(writes.size(), 2);
+        QCOMPARE(writes[0].first, 1);
+        QCOMPARE(writes[0].second.toInt(), 7);
+        QCOMPARE(writes[1].second.toInt(), 0);
+    }
 };
 
 QTEST_MAIN(TestDataGrid)
