@@ -9,7 +9,9 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -282,9 +284,12 @@ public:
             const char *state = r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr;
             const bool conflict = state && (qstrcmp(state, "40001") == 0 || qstrcmp(state, "40P01") == 0);
             // Outside a transaction one statement is all or nothing: a serialization failure or a
-            // deadlock left nothing behind, so it is safe to run it once more.
-            if (!inTx && conflict && attempt == 0)
+            // deadlock left nothing behind, so it is safe to run it again. A short pause first lets
+            // the other desk finish, or the same two would meet again at once.
+            if (!inTx && conflict && attempt < 2) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(25 * (attempt + 1)));
                 continue;
+            }
             throw e;
         }
     }

@@ -226,6 +226,17 @@ void DeductStock(Database &db, const SysSettings &settings, qint64 itemId, qint6
             {{QStringLiteral(":n"), quantity}, {kId, itemId}});
 }
 
+Outcome checkAdd(AppContext &ctx, qint64 itemId) {
+    Database &db = ctx.database();
+    const QVariant tracked =
+        db.scalar(QStringLiteral("select ItemKCBZ from ConsumeItemInfo where ConsumeItemID=:id"), {{kId, itemId}});
+    if (!tracked.isValid() || tracked.isNull())
+        return Outcome::refuse(QStringLiteral("没有消费项目!"));
+    if (ctx.settings.stockKeeping && tracked.toLongLong() == 1 && StockOf(db, itemId) < 1)
+        return Outcome::refuse(QStringLiteral("库存不足，无法销售!"));
+    return Outcome::success();
+}
+
 Outcome addLine(AppContext &ctx, const Header &h, qint64 itemId, const QString &attendant) {
     Database &db = ctx.database();
     Statement st = db.prepare(QStringLiteral("select ConsumeItemID,Description,Unit,UnitPrice,ItemFL,ItemKCBZ,tcfs,"

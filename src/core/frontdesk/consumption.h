@@ -75,6 +75,10 @@ void AdjustAttendantLoad(Database &db, const QString &fwbh, qint64 delta);
 // Takes quantity off the item's stock when stock keeping is on and the item is tracked.
 void DeductStock(Database &db, const SysSettings &settings, qint64 itemId, qint64 quantity);
 
+// The checks before an item is added, in order, so that the attendant is asked for only when the
+// item can be sold: "没有消费项目!", "库存不足，无法销售!".
+Outcome checkAdd(AppContext &ctx, qint64 itemId);
+
 // Adds one unit of the item with its attendant (empty for goods). Refusals: "没有消费项目!",
 // "库存不足，无法销售!". The card goes to consuming (1) with the bill's first line: success's
 // value is the card's state to show ("1"), empty when it did not change.

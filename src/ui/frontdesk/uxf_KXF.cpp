@@ -348,6 +348,11 @@ void Tfrmxf_KXF::addItem() {
     const int row = m_itemGrid->gridModel()->sourceRow(m_itemGrid->currentDataRow());
     const consumption::Item *item = row >= 0 ? &m_items.at(row) : nullptr;
     QString attendant;
+    // The attendant is asked for only once the item can be sold.
+    Outcome check;
+    if (!run(
+            QStringLiteral("增加消费项目"), [&] { return consumption::checkAdd(m_ctx, item ? item->id : 0); }, &check))
+        return;
     // A service is added only with the attendant who serves it.
     if (item && item->service && SelectAttendant(m_ctx, this, attendant) != 1)
         return;

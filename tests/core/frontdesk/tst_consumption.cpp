@@ -266,6 +266,10 @@ private slots:
         QCOMPARE(intOf(db, "select count(*) from OpLog where PurviewID=1002"), 0);
         exec(db, "update ItemDepot set itemSL=0 where itemid=3");
         QCOMPARE(consumption::addLine(*app.ctx, h, 3, {}).message, QStringLiteral("库存不足，无法销售!"));
+        // The same checks run before the window asks for an attendant.
+        QCOMPARE(consumption::checkAdd(*app.ctx, 3).message, QStringLiteral("库存不足，无法销售!"));
+        QCOMPARE(consumption::checkAdd(*app.ctx, 999).message, QStringLiteral("没有消费项目!"));
+        QVERIFY(consumption::checkAdd(*app.ctx, 1).ok);
         QCOMPARE(consumption::addLine(*app.ctx, h, 999, {}).message, QStringLiteral("没有消费项目!"));
         // Without stock keeping, neither check applies.
         app.ctx->settings.stockKeeping = false;
