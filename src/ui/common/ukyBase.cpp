@@ -77,5 +77,6 @@ QStringList TfrmkyBase::printTitleLines() const {
 }
 
 void TfrmkyBase::printClicked() {
+    grid()->gridModel()->fetchAll(); // a list read page by page prints every row
     gridprint::preview(this, *grid(), printTitleLines());
 }

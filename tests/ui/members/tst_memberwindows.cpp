@@ -1,0 +1,447 @@
+#include "testsupport.h"
+
+#include "app/database.h"
+#include "app/tileregistry.h"
+#include "app/uM_MHTSZ.h"
+#include "common/datagrid.h"
+#include "common/modal.h"
+#include "members/members.h"
+#include "members/uJB_SelCustomerInfo.h"
+#include "members/uVip_KyZL.h"
+#include "members/ucx_selcustcardinfo.h"
+#include "members/uxt_AddCustomer.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+QStringList columnTexts(const DataGrid *g, int column) {
+    QStringList out;
+    for (int r = 0; r < g->gridModel()->dataRowCount(); ++r)
+        out << g->gridModel()->displayText(r, column);
+    return out;
+}
+
+qint64 addMember(TestApp &app, const QString &name, const QString &phone = {}, int fsbz = 0) {
+    members::Member m;
+    m.customerName = name;
+    m.telephone = phone;
+    m.customerId = QStringLiteral("110");
+    const qint64 id = members::add(*app.ctx, m).value.toLongLong();
+    app.db().exec(QStringLiteral("update CustomerInfo set FSBZ=:f where CustID=:id"),
+                  {{QStringLiteral(":f"), fsbz}, {QStringLiteral(":id"), id}});
+    return id;
+}
+
+void addCard(Database &db, const QString &card, qint64 cust) {
+    db.exec(QStringLiteral("insert into CardInfo(CardID,CardType,CardCustID,CardState,Balance,CurrentScore) "
+                           "values(:c,1,:cust,1,5050,7)"),
+            {{QStringLiteral(":c"), card}, {QStringLiteral(":cust"), cust}});
+}
+
+void typeInto(QLineEdit *e, const QString &text) {
+    e->clear();
+    e->insert(text); // typed text, not key clicks: the test keyboard knows ASCII only
+}
+
+QString field(Database &db, const QString &column, qint64 id) {
+    return db
+        .scalar(QStringLiteral("select %1 from CustomerInfo where CustID=:id").arg(column),
+                {{QStringLiteral(":id"), id}})
+        .toString();
+}
+
+QString writeImage(const QString &dir, const QString &name, const char *format) {
+    QImage img(40, 50, QImage::Format_RGB32);
+    img.fill(QColor(200, 30, 30));
+    const QString path = dir + QLatin1Char('/') + name;
+    if (!img.save(path, format))
+        qFatal("image not written");
+    return path;
+}
+} // namespace
+
+class TestMemberWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void listAddModifyDelete() {
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        const qint64 a = addMember(app, QStringLiteral("甲"));
+        addCard(app.db(), QStringLiteral("A1"), a);
+        addCard(app.db(), QStringLiteral("A2"), a);
+        TfrmVip_KyZL w(*app.ctx);
+        w.show();
+        QCOMPARE(w.windowTitle(), QStringLiteral("查询会员资料"));
+        auto *other = child<QToolButton>(w, "tbtnOther");
+        QVERIFY(!other->isHidden());
+        QCOMPARE(other->text(), QStringLiteral("导入"));
+        QCOMPARE(w.printTitleLines().first(), QStringLiteral("会 员 资 料 信 息 表"));
+        DataGrid *g = w.grid();
+        QCOMPARE(columnTexts(g, 0), (QStringList{"A1", "A2"}));
+        QCOMPARE(g->gridModel()->headerData(7, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("E-mail"));
+
+        QTest::mouseClick(other, Qt::LeftButton);
+        QCOMPARE(app.prompts.lastText(), QStringLiteral("该功能尚未开放。"));
+
+        ModalHookGuard hook;
+        QStringList captions;
+        hook.set([&](QDialog &d) {
+            captions << d.windowTitle();
+            typeInto(child<QLineEdit>(d, "fedtCustomerName"), QStringLiteral(" 乙 "));
+            child<QComboBox>(d, "fcomboSex")->setCurrentIndex(1);
+            QTest::keyClicks(child<QLineEdit>(d, "tsedtMobile"), QStringLiteral("139x-01"));
+            QTest::mouseClick(child<QPushButton>(d, "btnSave"), Qt::LeftButton);
+            return d.result();
+        });
+        QTest::mouseClick(child<QToolButton>(w, "tbtnAdd"), Qt::LeftButton);
+        QCOMPARE(app.prompts.lastText(), QStringLiteral("增加会员成功!"));
+        QCOMPARE(columnTexts(g, 1), (QStringList{"甲", "甲", "乙"}));
+        QCOMPARE(columnTexts(g, 0), (QStringList{"A1", "A2", ""}));
+        QCOMPARE(g->gridModel()->displayText(2, 3), QStringLiteral("女"));
+        QCOMPARE(g->gridModel()->displayText(2, 5), QStringLiteral("139-01"));
+
+        // Modify the member of the second row: its fields are loaded, the ID number reaches its cards.
+        g->setCurrentDataRow(1);
+        QString loaded;
+        hook.set([&](QDialog &d) {
+            captions << d.windowTitle();
+            loaded = child<QLineEdit>(d, "fedtCustomerName")->text();
+            typeInto(child<QLineEdit>(d, "fedtCustomerID"), QStringLiteral("3201"));
+            QTest::mouseClick(child<QPushButton>(d, "btnSave"), Qt::LeftButton);
+            return d.result();
+        });
+        QTest::mouseClick(child<QToolButton>(w, "tbtnModify"), Qt::LeftButton);
+        QCOMPARE(loaded, QStringLiteral("甲"));
+        QCOMPARE(app.prompts.lastText(), QStringLiteral("修改会员成功!"));
+        QCOMPARE(captions, (QStringList{"新增会员", "修改会员"}));
+        QCOMPARE(app.db().scalar(QStringLiteral("select count(*) from CardInfo where CustomerID='3201'")).toInt(), 2);
+        QCOMPARE(columnTexts(g, 2), (QStringList{"3201", "3201", ""}));
+
+        // Delete asks first; No keeps everything.
+        g->setCurrentDataRow(0);
+        app.prompts.answers.enqueue(false);
+        QTest::mouseClick(child<QToolButton>(w, "tbtndel"), Qt::LeftButton);
+        QCOMPARE(app.prompts.lastText(), QStringLiteral("删除该会员卡，将删除该会员卡所有的消费信息。确认要删除吗?"));
+        QCOMPARE(app.prompts.shown.last().kind, QStringLiteral("question"));
+        QCOMPARE(columnTexts(g, 1).size(), 3);
+        QTest::mouseClick(child<QToolButton>(w, "tbtndel"), Qt::LeftButton);
+        QCOMPARE(columnTexts(g, 1), QStringList{"乙"});
+        QCOMPARE(app.db().scalar(QStringLiteral("select count(*) from CardInfo")).toInt(), 0);
+    }
+
+    void deleteFailureIsShownAndTheListStays() {
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        addMember(app, QStringLiteral("甲"));
+        TfrmVip_KyZL w(*app.ctx);
+        w.show();
+        app.refuseWrites(QStringLiteral("CustomerInfo"), QStringLiteral("delete"), QStringLiteral("locked"));
+        QTest::mouseClick(child<QToolButton>(w, "tbtndel"), Qt::LeftButton);
+        QCOMPARE(app.prompts.lastText(), QStringLiteral("删除客户操作失败!"));
+        QCOMPARE(columnTexts(w.grid(), 1), QStringList{"甲"});
+    }
+
+    void quickFindMatchesTheTypedTextLiterally() {
+        TestApp app;
+        addMember(app, QStringLiteral("张三"));
+        addMember(app, QStringLiteral("张%"));
+        addMember(app, QStringLiteral("李四"));
+        TfrmVip_KyZL w(*app.ctx);
+        w.show();
+        auto *fields = child<QComboBox>(w, "fcomboZD");
+        auto *value = child<QLineEdit>(w, "fedtValue");
+        QCOMPARE(fields->currentText(), QStringLiteral("会员卡号"));
+        fields->setCurrentIndex(members::ByName);
+        emit fields->activated(members::ByName);
+        QCOMPARE(w.focusWidget(), value);
+        typeInto(value, QStringLiteral("张%"));
+        QTest::keyClick(value, Qt::Key_Return);
+        QCOMPARE(columnTexts(w.grid(), 1), QStringList{"张%"});
+        typeInto(value, QStringLiteral("张"));
+        QTest::keyClick(value, Qt::Key_Return);
+        QCOMPARE(columnTexts(w.grid(), 1), (QStringList{"张三", "张%"}));
+        // A change re-opens the whole list.
+        w.refresh();
+        QCOMPARE(columnTexts(w.grid(), 1).size(), 3);
+    }
+
+    void dialogRefusesBlankNameAndTakesDigitsOnly() {
+        TestApp app;
+        Tfrmxt_AddCustomer d(*app.ctx, QStringLiteral("Add"), -1);
+        d.show();
+        QCOMPARE(child<QComboBox>(d, "fcomboSex")->currentText(), QStringLiteral("男"));
+        QCOMPARE(child<QDateEdit>(d, "dpSR")->date(), QDate(2026, 12, 1));
+        typeInto(child<QLineEdit>(d, "fedtCustomerName"), QStringLiteral("   "));
+        d.save();
+        QCOMPARE(app.prompts.lastText(), QStringLiteral("请输入会员姓名!"));
+        QCOMPARE(d.focusWidget(), child<QLineEdit>(d, "fedtCustomerName"));
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        for (const char *name : {"fedtCustomerID", "fedtPostalCode", "fedtTelephone", "tsedtMobile", "fedtFax"}) {
+            auto *e = child<QLineEdit>(d, name);
+            QTest::keyClicks(e, QStringLiteral("1a2-3 "));
+            QCOMPARE(e->text(), QStringLiteral("12-3"));
+        }
+        typeInto(child<QLineEdit>(d, "fedtCustomerName"), QStringLiteral("丙"));
+        d.save();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(
+            app.db().scalar(QStringLiteral("select BirthDay from CustomerInfo where CustomerName='丙'")).toString(),
+            QStringLiteral("2026-12-01"));
+    }
+
+    void dialogKeepsWhatItCannotShow() {
+        TestApp app;
+        const qint64 id = addMember(app, QStringLiteral("丁"));
+        const QByteArray odd("not a picture");
+        app.db().exec(QStringLiteral("update CustomerInfo set BirthDay='五月初六',Sex='?',ZP=:zp where CustID=:id"),
+                      {{QStringLiteral(":zp"), odd}, {QStringLiteral(":id"), id}});
+        {
+            Tfrmxt_AddCustomer d(*app.ctx, QStringLiteral("Modify"), id);
+            QCOMPARE(child<QComboBox>(d, "fcomboSex")->currentIndex(), -1);
+            d.save();
+            QCOMPARE(d.result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(field(app.db(), QStringLiteral("BirthDay"), id), QStringLiteral("五月初六"));
+        QCOMPARE(
+            app.db()
+                .scalar(QStringLiteral("select ZP from CustomerInfo where CustID=:id"), {{QStringLiteral(":id"), id}})
+                .toByteArray(),
+            odd);
+        QCOMPARE(field(app.db(), QStringLiteral("Sex"), id), QString());
+        {
+            Tfrmxt_AddCustomer d(*app.ctx, QStringLiteral("Modify"), id);
+            child<QDateEdit>(d, "dpSR")->setDate(QDate(1980, 1, 2));
+            d.save();
+        }
+        QCOMPARE(field(app.db(), QStringLiteral("BirthDay"), id), QStringLiteral("1980-01-02"));
+    }
+
+    void photoIsStoredAsABitmap() {
+        TestApp app;
+        const qint64 id = addMember(app, QStringLiteral("戊"));
+        const QString png = writeImage(app.dir.path(), QStringLiteral("p.PNG"), "PNG");
+        const QString jpg = writeImage(app.dir.path(), QStringLiteral("q.JpG"), "JPG");
+        const QString bad = app.dir.path() + QStringLiteral("/bad.bmp");
+        {
+            QFile f(bad);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("BM but not really");
+        }
+        Tfrmxt_AddCustomer d(*app.ctx, QStringLiteral("Modify"), id);
+        d.show();
+        QVERIFY(!d.loadPhotoFile(bad));
+        QCOMPARE(app.prompts.lastText(), QStringLiteral("打开文件错误!"));
+        QCOMPARE(app.prompts.shown.last().title, QStringLiteral("提示"));
+        QVERIFY(d.photoBytes().isEmpty());
+        // Chosen through the file prompt, as the menu and a double click do.
+        app.prompts.files.enqueue(jpg);
+        d.choosePhoto();
+        QVERIFY(d.photoBytes().startsWith("BM"));
+        app.prompts.files.enqueue(png);
+        QTest::mouseDClick(child<QLabel>(d, "imgZP"), Qt::LeftButton);
+        QVERIFY(d.photoBytes().startsWith("BM"));
+        QVERIFY(!child<QLabel>(d, "imgZP")->pixmap().isNull());
+        d.save();
+        const QByteArray stored =
+            app.db()
+                .scalar(QStringLiteral("select ZP from CustomerInfo where CustID=:id"), {{QStringLiteral(":id"), id}})
+                .toByteArray();
+        QCOMPARE(stored, d.photoBytes());
+        const QImage back = QImage::fromData(stored, "BMP");
+        QCOMPARE(back.size(), QSize(40, 50));
+
+        Tfrmxt_AddCustomer again(*app.ctx, QStringLiteral("Modify"), id);
+        QVERIFY(!child<QLabel>(again, "imgZP")->pixmap().isNull());
+        again.clearPhoto();
+        again.save();
+        QVERIFY(
+            app.db()
+                .scalar(QStringLiteral("select ZP from CustomerInfo where CustID=:id"), {{QStringLiteral(":id"), id}})
+                .isNull());
+    }
+
+    void modifyFailureRollsBackAndKeepsTheDialogOpen() {
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        const qint64 id = addMember(app, QStringLiteral("己"));
+        addCard(app.db(), QStringLiteral("C1"), id);
+        app.refuseWrites(QStringLiteral("CardInfo"), QStringLiteral("update"), QStringLiteral("locked"));
+        const int logs = app.db().scalar(QStringLiteral("select count(*) from OpLog")).toInt();
+        Tfrmxt_AddCustomer d(*app.ctx, QStringLiteral("Modify"), id);
+        d.show();
+        typeInto(child<QLineEdit>(d, "fedtCustomerName"), QStringLiteral("己二"));
+        d.save();
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QCOMPARE(app.prompts.shown.last().icon, Prompts::Icon::Error);
+        QVERIFY(app.prompts.lastText().startsWith(QStringLiteral("保存会员资料失败")));
+        QCOMPARE(field(app.db(), QStringLiteral("CustomerName"), id), QStringLiteral("己"));
+        QCOMPARE(app.db().scalar(QStringLiteral("select count(*) from OpLog")).toInt(), logs);
+        QVERIFY(!app.db().inTransaction());
+    }
+
+    void memberPickerSearchesFiltersAndChooses() {
+        TestApp app;
+        addMember(app, QStringLiteral("张三"), QStringLiteral("021-1"), 1);
+        const qint64 pct = addMember(app, QStringLiteral("张%"), QStringLiteral("010-2"));
+        addMember(app, QStringLiteral("李四"), QStringLiteral("010-3"));
+        TfrmJB_SelCustomerInfo p(*app.ctx);
+        p.show();
+        QCOMPARE(p.windowTitle(), QStringLiteral("会员选择"));
+        DataGrid *g = p.grid();
+        QCOMPARE(columnTexts(g, 0), (QStringList{"张三", "张%", "李四"}));
+        auto *name = child<QLineEdit>(p, "tsedtXM");
+        auto *phone = child<QLineEdit>(p, "tsedtDH");
+        typeInto(name, QStringLiteral("张%"));
+        QTest::keyClick(name, Qt::Key_Return);
+        QCOMPARE(columnTexts(g, 0), QStringList{"张%"});
+        typeInto(name, QStringLiteral("张"));
+        typeInto(phone, QStringLiteral("010"));
+        QTest::keyClick(phone, Qt::Key_Return);
+        QCOMPARE(columnTexts(g, 0), QStringList{"张%"});
+        phone->clear();
+        QTest::mouseClick(child<QPushButton>(p, "btnQuery"), Qt::LeftButton);
+        auto *issued = child<QComboBox>(p, "tseCmbo");
+        issued->setCurrentIndex(members::IssuedOnly);
+        QCOMPARE(columnTexts(g, 0), QStringList{"张三"});
+        issued->setCurrentIndex(members::NotIssued);
+        QCOMPARE(columnTexts(g, 0), QStringList{"张%"});
+        QTest::mouseClick(child<QPushButton>(p, "btnOk"), Qt::LeftButton);
+        QCOMPARE(p.result(), int(QDialog::Accepted));
+        QCOMPARE(p.chosen(), pct);
+
+        TfrmJB_SelCustomerInfo empty(*app.ctx);
+        empty.show();
+        typeInto(child<QLineEdit>(empty, "tsedtXM"), QStringLiteral("_"));
+        empty.query();
+        QTest::mouseClick(child<QPushButton>(empty, "btnOk"), Qt::LeftButton);
+        QCOMPARE(app.prompts.lastText(), QStringLiteral("没有可选择的客户资料!"));
+        QVERIFY(empty.isVisible());
+
+        // The entry returns the chosen member, and 0 when cancelled.
+        ModalHookGuard hook([](QDialog &d) {
+            QTest::mouseClick(child<QPushButton>(d, "btnCancel"), Qt::LeftButton);
+            return d.result();
+        });
+        qint64 id = -5;
+        QCOMPARE(SelectCustomer(*app.ctx, nullptr, id), int(QDialog::Rejected));
+        QCOMPARE(id, 0);
+        hook.set([](QDialog &d) {
+            auto *grid = d.findChild<DataGrid *>(QStringLiteral("DBGridEh1"));
+            grid->setCurrentDataRow(2);
+            emit grid->rowActivated(2);
+            return d.result();
+        });
+        QCOMPARE(SelectCustomer(*app.ctx, nullptr, id), int(QDialog::Accepted));
+        QCOMPARE(field(app.db(), QStringLiteral("CustomerName"), id), QStringLiteral("李四"));
+    }
+
+    void cardPickerIsKeyboardDriven() {
+        TestApp app;
+        app.db().exec(QStringLiteral("insert into RebateInfo(TypeName) values('金卡')"));
+        const qint64 a = addMember(app, QStringLiteral("甲"));
+        for (const QString &c :
+             {QStringLiteral("0012"), QStringLiteral("1200"), QStringLiteral("5123"), QStringLiteral("12%")})
+            addCard(app.db(), c, a);
+        Tfrmcx_selcustcardinfo p(*app.ctx);
+        p.show();
+        QCOMPARE(p.windowTitle(), QStringLiteral("会员卡信息"));
+        QVERIFY(p.windowFlags() & Qt::FramelessWindowHint);
+        auto *box = child<QLineEdit>(p, "tesEdt1");
+        QCOMPARE(p.focusWidget(), box);
+        DataGrid *g = p.grid();
+        QCOMPARE(columnTexts(g, 0), (QStringList{"0012", "12%", "1200", "5123"}));
+        QCOMPARE(g->gridModel()->displayText(0, 5), QStringLiteral("50.50"));
+        QTest::keyClicks(box, QStringLiteral(" 12"));
+        QCOMPARE(columnTexts(g, 0), (QStringList{"12%", "1200"}));
+        QTest::keyClicks(box, QStringLiteral("%"));
+        QCOMPARE(columnTexts(g, 0), QStringList{"12%"});
+        box->clear();
+        QCOMPARE(columnTexts(g, 0).size(), 4);
+        // Enter in the box goes into the grid; Enter there chooses.
+        QTest::keyClicks(box, QStringLiteral("51"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(p.focusWidget(), static_cast<QWidget *>(g));
+        QVERIFY(p.isVisible());
+        QTest::keyClick(g, Qt::Key_Return);
+        QCOMPARE(p.result(), int(QDialog::Accepted));
+        QCOMPARE(p.cardId(), QStringLiteral("5123"));
+        QCOMPARE(p.customerName(), QStringLiteral("甲"));
+
+        // F3 chooses only with a row; Esc in the box and F4 close without a choice.
+        Tfrmcx_selcustcardinfo none(*app.ctx);
+        none.show();
+        QTest::keyClicks(child<QLineEdit>(none, "tesEdt1"), QStringLiteral("9"));
+        QTest::keyClick(child<QLineEdit>(none, "tesEdt1"), Qt::Key_F3);
+        QVERIFY(none.isVisible());
+        QTest::keyClick(child<QLineEdit>(none, "tesEdt1"), Qt::Key_Escape);
+        QVERIFY(!none.isVisible());
+        QCOMPARE(none.result(), int(QDialog::Rejected));
+        Tfrmcx_selcustcardinfo f4(*app.ctx);
+        f4.show();
+        QTest::keyClick(f4.grid(), Qt::Key_F4);
+        QCOMPARE(f4.result(), int(QDialog::Rejected));
+        QVERIFY(!f4.isVisible());
+
+        // The entry for the card windows: placed under the box, the chosen card handed back.
+        QWidget caller;
+        auto *cardEdit = new QLineEdit(&caller);
+        caller.move(100, 100);
+        caller.show();
+        QPoint placed;
+        ModalHookGuard hook([&](QDialog &d) {
+            placed = d.pos();
+            d.show();
+            QTest::keyClicks(child<QLineEdit>(d, "tesEdt1"), QStringLiteral("00"));
+            QTest::keyClick(child<QLineEdit>(d, "tesEdt1"), Qt::Key_F3);
+            return d.result();
+        });
+        QString card, name;
+        QVERIFY(Tfrmcx_selcustcardinfo::pick(*app.ctx, cardEdit, &card, &name));
+        QCOMPARE(card, QStringLiteral("0012"));
+        QCOMPARE(name, QStringLiteral("甲"));
+        QCOMPARE(placed, cardEdit->mapToGlobal(QPoint(1, cardEdit->height())));
+        hook.set([](QDialog &d) {
+            d.show();
+            QTest::keyClick(child<QLineEdit>(d, "tesEdt1"), Qt::Key_Escape);
+            return d.result();
+        });
+        card.clear();
+        QVERIFY(!Tfrmcx_selcustcardinfo::pick(*app.ctx, cardEdit, &card));
+        QVERIFY(card.isEmpty());
+    }
+
+    void memberTileOpensTheListByPermission() {
+        TestApp app;
+        TileRegistry registry;
+        registerAllTiles(registry);
+        ModalHookGuard hook;
+        QString opened;
+        hook.set([&opened](QDialog &d) {
+            opened = d.objectName();
+            return 0;
+        });
+        registry.find(QStringLiteral("imgHY_XGHYXX"))(*app.ctx, nullptr);
+        QCOMPARE(opened, QStringLiteral("TfrmVip_KyZL"));
+
+        app.addOperator(QStringLiteral("m1"), QStringLiteral("1"), {2001});
+        app.addOperator(QStringLiteral("m2"), QStringLiteral("1"), {2002});
+        for (const QString &op : {QStringLiteral("m1"), QStringLiteral("m2")}) {
+            app.loginAs(op);
+            TfrmM_MHTSZ page(*app.ctx, registry);
+            page.ApplyPermissions();
+            QCOMPARE(child<QToolButton>(page, "imgHY_XGHYXX")->isEnabled(), op == QStringLiteral("m1"));
+        }
+    }
+};
+
+QTEST_MAIN(TestMemberWindows)
+#include "tst_memberwindows.moc"
