@@ -104,8 +104,11 @@ Tfrmxt_AddCustomer::Tfrmxt_AddCustomer(AppContext &ctx, const QString &mode, qin
     forms::addRow(top, 1, 0, QStringLiteral("性    别:"), m_sex);
     forms::addRow(top, 2, 0, QStringLiteral("出生日期:"), m_birth);
     forms::addRow(top, 3, 0, QStringLiteral("证件号码:"), m_idNumber);
-    top->addWidget(m_photoBox, 0, 2, 4, 1, Qt::AlignRight | Qt::AlignTop);
+    // The photo is taller than the four rows beside it: the rows keep their height, the rest is below.
+    top->addWidget(m_photoBox, 0, 2, 5, 1, Qt::AlignRight | Qt::AlignTop);
+    top->setRowStretch(4, 1);
     top->setColumnStretch(1, 1);
+    top->setHorizontalSpacing(8);
 
     auto *other = new QGroupBox(QStringLiteral("其它信息"), this);
     auto *g = new QGridLayout(other);
