@@ -91,7 +91,10 @@ private slots:
             fillAndSave(d, QStringLiteral("银卡"), 90, 30);
             return d.result();
         });
-        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(1, 0)).center());
+        // As a mouse sends it: the press of the first click, then the double-click.
+        const QPoint cell = g->visualRect(g->gridModel()->index(1, 0)).center();
+        QTest::mousePress(g->viewport(), Qt::LeftButton, {}, cell);
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, cell);
         QCOMPARE(loadedName, QStringLiteral("银卡"));
         QCOMPARE(refusedResult, int(QDialog::Rejected));
         QVERIFY(app.prompts.texts().contains(QStringLiteral("该卡类型已存在，请重新输入!")));
