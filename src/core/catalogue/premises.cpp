@@ -189,9 +189,10 @@ Outcome modifyHandCard(Database &db, HandCard card, const Confirm &confirm) {
     }
     if (!confirm(QStringLiteral("确认要修改该手牌信息吗?")))
         return Outcome::declined();
-    // The card's state plays no part: a busy card can be changed too.
+    // A busy card can be changed too; a card with an open bill keeps that bill's guest count.
     return execOutcome(db,
-                       QStringLiteral("update SPXX set R_No=:R_No,SP_Name=:SP_Name,SP_RCSL=:SP_RCSL,BZ=:BZ "
+                       QStringLiteral("update SPXX set R_No=:R_No,SP_Name=:SP_Name,SP_RCSL=case when SP_State in "
+                                      "(1,2) and KHConsumeSN<>'' then SP_RCSL else :SP_RCSL end,BZ=:BZ "
                                       "where SP_No=:SP_No"),
                        {{QStringLiteral(":R_No"), card.room},
                         {QStringLiteral(":SP_Name"), card.name},

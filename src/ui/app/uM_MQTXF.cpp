@@ -2,6 +2,8 @@
 // operation launched from its toolbars and pop-up menu.
 #include "app/uM_MQTXF.h"
 
+#include "frontdesk/billlines.h"
+
 #include "app/appcontext.h"
 #include "app/clock.h"
 #include "app/prompts.h"
@@ -101,12 +103,7 @@ TfrmM_MQTXF::TfrmM_MQTXF(AppContext &ctx, QWidget *parent) : QWidget(parent), m_
     m_grid->setAccessibleName(QStringLiteral("消费记录"));
     GridModel *model = m_grid->gridModel();
     model->setColumns({
-        {QStringLiteral("消费项目"), QStringLiteral("ConItemName"), GridColumn::Text, false,
-         [](const RowSet &rs, int r) {
-             return consumption::itemText(rs.value(r, QStringLiteral("ConItemName")).toString(),
-                                          rs.value(r, QStringLiteral("Rebate")).toInt(),
-                                          rs.value(r, QStringLiteral("ItemFlag")).toInt());
-         }},
+        billlines::itemColumn(QStringLiteral("消费项目")),
         {QStringLiteral("价格"), QStringLiteral("Price"), GridColumn::Money},
         {QStringLiteral("单位"), QStringLiteral("Unit")},
         {QStringLiteral("数量"), QStringLiteral("Num"), GridColumn::Integer},
@@ -114,22 +111,10 @@ TfrmM_MQTXF::TfrmM_MQTXF(AppContext &ctx, QWidget *parent) : QWidget(parent), m_
         {QStringLiteral("应收金额"), QStringLiteral("Cost"), GridColumn::Money},
         {QStringLiteral("实收金额"), QStringLiteral("RealPay"), GridColumn::Money},
         {QStringLiteral("消费时间"), QStringLiteral("ConsumeTime")},
-        {QStringLiteral("下单标识"), QStringLiteral("XDFlg"), GridColumn::Text, false,
-         [](const RowSet &rs, int r) {
-             return consumption::orderedText(rs.value(r, QStringLiteral("XDFlg")).toInt());
-         }},
+        billlines::orderedColumn(),
     });
     // Later rules win: a gift is green, a return line blue, a line not yet printed red.
-    model->setRowColor([](const RowSet &rs, int r) {
-        QColor c;
-        if (rs.value(r, QStringLiteral("Rebate")).toInt() == 0)
-            c = QColor(Qt::darkGreen);
-        if (rs.value(r, QStringLiteral("ItemFlag")).toInt() == 1)
-            c = QColor(Qt::blue);
-        if (rs.value(r, QStringLiteral("PrintFlg")).toInt() == 0)
-            c = QColor(Qt::red);
-        return c;
-    });
+    model->setRowColor(billlines::rowColor);
     m_grid->setMinimumHeight(150);
 
     buildToolbars();

@@ -1,6 +1,8 @@
 // Consumption entry: the window where a hand card's open bill gets its lines and its order.
 #include "frontdesk/uxf_KXF.h"
 
+#include "frontdesk/billlines.h"
+
 #include "app/appcontext.h"
 #include "common/datagrid.h"
 #include "common/forms.h"
@@ -32,18 +34,6 @@ namespace {
 enum LineColumn { ColName, ColUnit, ColPrice, ColNum, ColCost, ColRebate, ColRealPay, ColAttendant, ColOrdered };
 
 const QString kId = QStringLiteral("ID");
-
-// As on the board: green for a gift, blue for a return line, red until printed; the later wins.
-QColor lineColor(const RowSet &rs, int r) {
-    QColor c;
-    if (rs.value(r, QStringLiteral("Rebate")).toInt() == 0)
-        c = QColor(0x00, 0x80, 0x00);
-    if (rs.value(r, QStringLiteral("ItemFlag")).toInt() == 1)
-        c = QColor(0x00, 0x00, 0xFF);
-    if (rs.value(r, QStringLiteral("PrintFlg")).toInt() == 0)
-        c = QColor(0xFF, 0x00, 0x00);
-    return c;
-}
 
 QLineEdit *headerEdit(const QString &name, QWidget *parent) {
     QLineEdit *e = forms::lineEdit(name, parent);
@@ -163,12 +153,7 @@ Tfrmxf_KXF::Tfrmxf_KXF(AppContext &ctx, const consumption::Header &header, QWidg
     m_lineGrid->setAccessibleName(QStringLiteral("消费明细"));
     GridModel *lines = m_lineGrid->gridModel();
     lines->setColumns({
-        {QStringLiteral("消费项目名称"), QStringLiteral("ConItemName"), GridColumn::Text, false,
-         [](const RowSet &rs, int r) {
-             return consumption::itemText(rs.value(r, QStringLiteral("ConItemName")).toString(),
-                                          rs.value(r, QStringLiteral("Rebate")).toInt(),
-                                          rs.value(r, QStringLiteral("ItemFlag")).toInt());
-         }},
+        billlines::itemColumn(QStringLiteral("消费项目名称")),
         {QStringLiteral("单位"), QStringLiteral("Unit")},
         {QStringLiteral("单 价"), QStringLiteral("Price"), GridColumn::Money, true},
         {QStringLiteral("数 量"), QStringLiteral("Num"), GridColumn::Integer, true},
@@ -176,13 +161,10 @@ Tfrmxf_KXF::Tfrmxf_KXF(AppContext &ctx, const consumption::Header &header, QWidg
         {QStringLiteral("折扣(%)"), QStringLiteral("Rebate"), GridColumn::Integer},
         {QStringLiteral("实收金额"), QStringLiteral("RealPay"), GridColumn::Money, true},
         {QStringLiteral("服务员"), QStringLiteral("XFFWBH")},
-        {QStringLiteral("下单标识"), QStringLiteral("XDFlg"), GridColumn::Text, false,
-         [](const RowSet &rs, int r) {
-             return consumption::orderedText(rs.value(r, QStringLiteral("XDFlg")).toInt());
-         }},
+        billlines::orderedColumn(),
     });
     lines->setFooter(true);
-    lines->setRowColor(lineColor);
+    lines->setRowColor(billlines::rowColor);
     lines->setEditing([](const RowSet &rs, int row,
                          int column) { return column == ColNum && consumption::rulesFor(rs, row).quantityEditable; },
                       [this](int row, int, const QVariant &value) { return commitQuantity(row, value); });

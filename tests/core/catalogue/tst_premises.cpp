@@ -274,7 +274,7 @@ private slots:
         }
     }
 
-    // A busy card can be changed; the change puts SP_RCSL back to 1 and leaves its state and bill alone.
+    // A busy card can be changed; its state, its bill and the bill's guest count stay.
     void modifyBusyHandCard() {
         TestApp app;
         addRoomRow(app.db(), QStringLiteral("101"));
@@ -290,7 +290,13 @@ private slots:
             app.db().query(QStringLiteral("select SP_No,SP_Name,R_No,BZ,SP_State,SP_RCSL,KHConsumeSN from SPXX"));
         QCOMPARE(r.size(), 1);
         QCOMPARE(r.rows[0], (QVector<QVariant>{QStringLiteral("001"), QStringLiteral("新名"), QStringLiteral("102"),
-                                               QStringLiteral("b"), 1, 1, QStringLiteral("202612010001")}));
+                                               QStringLiteral("b"), 1, 4, QStringLiteral("202612010001")}));
+        // A free card's count goes back to 1.
+        addCardRow(app.db(), QStringLiteral("002"), QStringLiteral("101"), 0, 3);
+        QVERIFY(premises::modifyHandCard(
+                    app.db(), {QStringLiteral("002"), QStringLiteral("x"), QStringLiteral("101"), {}}, ask.confirm())
+                    .ok);
+        QCOMPARE(app.db().scalar(QStringLiteral("select SP_RCSL from SPXX where SP_No='002'")).toInt(), 1);
     }
 
     void modifyHandCardRefusals_data() {
