@@ -28,3 +28,4 @@ void registerCatalogueTiles(TileRegistry &registry);
 void registerReportTiles(TileRegistry &registry);
 void registerAttendantTiles(TileRegistry &registry);
 void registerPrintingTiles(TileRegistry &registry);
+void registerCardTiles(TileRegistry &registry);

@@ -6,4 +6,5 @@ void registerAllTiles(TileRegistry &registry) {
     registerReportTiles(registry);
     registerAttendantTiles(registry);
     registerPrintingTiles(registry);
+    registerCardTiles(registry);
 }
