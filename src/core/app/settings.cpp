@@ -40,14 +40,32 @@ bool readSwitch(Database &db, const QString &name, bool def) {
 }
 } // namespace
 
+PointsParameters readPointsParameters(Database &db) {
+    PointsParameters p;
+    Statement st = db.prepare(QStringLiteral("select PName,PValue from SysParameters where PName in "
+                                             "('BaseScore','ScorePrice','ValveScore') order by PName"));
+    while (st.next()) {
+        // PValue is the parameter times 100: read as yuan it is a hundred times the amount.
+        const auto v = Money::parse(st.value(1).toString());
+        if (!v || v->isNegative())
+            continue;
+        const QString name = st.value(0).toString();
+        if (name.compare(QLatin1String("BaseScore"), Qt::CaseInsensitive) == 0)
+            p.baseScore = v->scaled(1, 100);
+        else if (name.compare(QLatin1String("ScorePrice"), Qt::CaseInsensitive) == 0)
+            p.scorePrice = v->scaled(1, 100);
+        else
+            p.valveScore = static_cast<int>(Money::divTruncate(v->fen(), 10000)); // whole points, truncated
+    }
+    return p;
+}
+
 SysSettings LoadSysSettings(Database &db, const QString &appDir) {
     SysSettings s;
-    Statement st = db.prepare(QStringLiteral("select PValue from SysParameters where PName='BaseScore'"));
-    if (st.next()) {
-        // PValue is the amount in hundredths of a yuan, i.e. in fen.
-        if (const auto v = Money::parse(st.value(0).toString()); v && !v->isNegative())
-            s.baseScore = v->scaled(1, 100);
-    }
+    const PointsParameters points = readPointsParameters(db);
+    s.baseScore = points.baseScore;
+    s.scorePrice = points.scorePrice;
+    s.valveScore = points.valveScore;
     s.consumeCopies = readInt(db, kConsumeCopies, 1);
     s.rechargeCopies = readInt(db, kRechargeCopies, 1);
     s.autoBackup = readSwitch(db, kAutoBackup, false);

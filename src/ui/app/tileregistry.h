@@ -29,3 +29,4 @@ void registerReportTiles(TileRegistry &registry);
 void registerAttendantTiles(TileRegistry &registry);
 void registerPrintingTiles(TileRegistry &registry);
 void registerMemberTiles(TileRegistry &registry);
+void registerCardTiles(TileRegistry &registry);

@@ -7,4 +7,5 @@ void registerAllTiles(TileRegistry &registry) {
     registerAttendantTiles(registry);
     registerPrintingTiles(registry);
     registerMemberTiles(registry);
+    registerCardTiles(registry);
 }

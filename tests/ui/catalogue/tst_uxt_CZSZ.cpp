@@ -90,7 +90,7 @@ private slots:
         filter->setCurrentIndex(2); // B2
         QCOMPARE(shownNumbers(grid), (QStringList{QStringLiteral("003"), QStringLiteral("004")}));
 
-        // A busy card can be modified (room moves, guests back to 1) but not deleted.
+        // A busy card can be modified (the room moves, its bill keeps its guests) but not deleted.
         filter->setCurrentIndex(0);
         grid->setCurrentDataRow(1);
         QCOMPARE(no->text(), QStringLiteral("002"));
@@ -102,7 +102,7 @@ private slots:
         QTest::mouseClick(save, Qt::LeftButton);
         QCOMPARE(app.prompts.lastText(), QStringLiteral("修改手牌信息成功!"));
         QCOMPARE(db.query(QStringLiteral("select R_No,SP_State,SP_RCSL from SPXX where SP_No='002'")).rows,
-                 (QVector<QVector<QVariant>>{{QStringLiteral("B2"), 1, 1}}));
+                 (QVector<QVector<QVariant>>{{QStringLiteral("B2"), 1, 3}}));
         QCOMPARE(grid->currentDataRow(), 1);
         QCOMPARE(room->currentText(), QStringLiteral("B2"));
         app.prompts.clear();
