@@ -271,7 +271,7 @@ RowSet cards(Database &db) {
 
 bool cardMatches(const QString &cardId, const QString &typed) {
     const QString t = typed.trimmed();
-    return t.isEmpty() || cardId.startsWith(t, Qt::CaseInsensitive);
+    return t.isEmpty() || cardId.contains(t, Qt::CaseInsensitive);
 }
 
 } // namespace members

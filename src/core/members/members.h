@@ -90,8 +90,9 @@ int pickerCount(Database &db, const PickerFilter &f);
 // The card picker: every card whatever its state, by card number. Columns: CardID, CustomerName,
 // Sex, TypeName, CurrentScore, Telephone, Balance (money).
 RowSet cards(Database &db);
-// The card picker's filter on its loaded rows: the typed text, without surrounding blanks, as a
-// literal prefix of the card number, ignoring letter case as card numbers do. Blank matches all.
+// The card picker's filter on its loaded rows: the card numbers that contain the typed text,
+// without surrounding blanks, anywhere; the text is matched literally, ignoring letter case as
+// card numbers do. Blank matches all.
 bool cardMatches(const QString &cardId, const QString &typed);
 
 } // namespace members

@@ -384,7 +384,7 @@ private slots:
         QVERIFY(rs.column(QStringLiteral("CardPwd")) < 0);
     }
 
-    void cardFilterIsALiteralPrefix_data() {
+    void cardFilterIsALiteralContains_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("card");
         QTest::addColumn<bool>("match");
@@ -392,8 +392,12 @@ private slots:
                                << "0012" << true;
         QTest::newRow("prefix") << "12"
                                 << "1200" << true;
+        QTest::newRow("at the end") << "12"
+                                    << "0012" << true;
         QTest::newRow("inside") << "12"
-                                << "0012" << false;
+                                << "5123" << true;
+        QTest::newRow("not there") << "12"
+                                   << "1302" << false;
         QTest::newRow("blanks around") << " 12 "
                                        << "1200" << true;
         QTest::newRow("letter case") << "vip"
@@ -405,7 +409,7 @@ private slots:
         QTest::newRow("underscore") << "1_"
                                     << "1200" << false;
     }
-    void cardFilterIsALiteralPrefix() {
+    void cardFilterIsALiteralContains() {
         QFETCH(QString, typed);
         QFETCH(QString, card);
         QFETCH(bool, match);

@@ -360,8 +360,9 @@ private slots:
         DataGrid *g = p.grid();
         QCOMPARE(columnTexts(g, 0), (QStringList{"0012", "12%", "1200", "5123"}));
         QCOMPARE(g->gridModel()->displayText(0, 5), QStringLiteral("50.50"));
+        // The cards that hold the typed text anywhere.
         QTest::keyClicks(box, QStringLiteral(" 12"));
-        QCOMPARE(columnTexts(g, 0), (QStringList{"12%", "1200"}));
+        QCOMPARE(columnTexts(g, 0), (QStringList{"0012", "12%", "1200", "5123"}));
         QTest::keyClicks(box, QStringLiteral("%"));
         QCOMPARE(columnTexts(g, 0), QStringList{"12%"});
         box->clear();
