@@ -8,8 +8,8 @@
 #include <QMutex>
 #include <QRegularExpression>
 
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 
@@ -468,8 +468,19 @@ std::unique_ptr<DbBackend> connectPostgres(const Database::Server &server, const
         PgCursor exists(*be, QStringLiteral("select count(*) from pg_namespace where nspname=:s"));
         exists.bind(QStringLiteral(":s"), server.schema.trimmed());
         exists.next();
-        if (exists.value(0).toLongLong() == 0)
-            be->simple(sql);
+        if (exists.value(0).toLongLong() == 0) {
+            try {
+                be->simple(sql);
+            } catch (const DbError &) {
+                // Two programs starting together both found no schema: the server lets one create it
+                // and fails the other on its catalogue key. The schema is there either way.
+                PgCursor again(*be, QStringLiteral("select count(*) from pg_namespace where nspname=:s"));
+                again.bind(QStringLiteral(":s"), server.schema.trimmed());
+                again.next();
+                if (again.value(0).toLongLong() == 0)
+                    throw;
+            }
+        }
         PgCursor path(
             *be, QStringLiteral("select set_config('search_path', format('%I, public', cast(:s as text)), false)"));
         path.bind(QStringLiteral(":s"), server.schema.trimmed());
