@@ -31,19 +31,6 @@ std::optional<QString> NextBillNo(Database &db, const QDate &day) {
     return d + QStringLiteral("%1").arg(serial, 4, 10, QLatin1Char('0'));
 }
 
-QString busyText(int state) {
-    switch (state) {
-    case handcards::Consuming:
-        return QStringLiteral("该手牌已被占用!");
-    case handcards::Opened:
-        return QStringLiteral("该手牌已经开单!");
-    case handcards::Reserved:
-        return QStringLiteral("该手牌已被预定!");
-    default:
-        return {};
-    }
-}
-
 Outcome checkQuickOpen(AppContext &ctx, const QString &typed) {
     const QString no = typed.trimmed();
     if (no.isEmpty())
@@ -53,7 +40,7 @@ Outcome checkQuickOpen(AppContext &ctx, const QString &typed) {
     const auto card = handcards::find(ctx.database(), no);
     if (!card)
         return Outcome::refuse(QStringLiteral("无此手牌号!"));
-    const QString busy = busyText(card->state);
+    const QString busy = handcards::busyText(card->state);
     if (!busy.isEmpty())
         return Outcome::refuse(busy);
     Outcome ok = Outcome::success();
@@ -119,7 +106,7 @@ Outcome openBill(AppContext &ctx, const OpenRequest &req) {
         if (db.changes() != 1) {
             tx.rollback();
             const auto again = handcards::find(db, no);
-            const QString busy = again ? busyText(again->state) : QString();
+            const QString busy = again ? handcards::busyText(again->state) : QString();
             return Outcome::refuse(busy.isEmpty() ? QStringLiteral("该手牌已被占用!") : busy);
         }
         ctx.WriteOpLog(kOpenPurview, oplog::kSuccess, description);

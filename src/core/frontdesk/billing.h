@@ -35,10 +35,6 @@ struct OpenRequest {
 // changed card behind.
 Outcome openBill(AppContext &ctx, const OpenRequest &req);
 
-// The text a card's state gives when it cannot be opened: 1 "该手牌已被占用!", 2 "该手牌已经开单!",
-// 3 "该手牌已被预定!"; empty for a free card.
-QString busyText(int state);
-
 // Quick open's checks on the typed number, in order: "请输入手牌编号!", "无此手牌号!", then the
 // state's text. Success carries the trimmed number in value.
 Outcome checkQuickOpen(AppContext &ctx, const QString &typed);

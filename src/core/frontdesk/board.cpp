@@ -73,7 +73,7 @@ Outcome checkReserve(const handcards::Card &card) {
         return o;
     }
     if (card.state == handcards::Consuming || card.state == handcards::Opened)
-        return Outcome::refuse(billing::busyText(card.state));
+        return Outcome::refuse(handcards::busyText(card.state));
     return Outcome::success();
 }
 

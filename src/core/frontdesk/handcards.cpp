@@ -114,6 +114,19 @@ Selection select(Database &db, bool selected, const QString &number, const QStri
     return s;
 }
 
+QString busyText(int state) {
+    switch (state) {
+    case Consuming:
+        return QStringLiteral("该手牌已被占用!");
+    case Opened:
+        return QStringLiteral("该手牌已经开单!");
+    case Reserved:
+        return QStringLiteral("该手牌已被预定!");
+    default:
+        return {};
+    }
+}
+
 bool changeState(Database &db, const QString &no, int to, std::initializer_list<int> from) {
     db.exec(QStringLiteral("update SPXX set SP_State=:to where SP_No=:no and ") + stateGuard(from),
             {{QStringLiteral(":to"), to}, {kNo, no}});
@@ -141,9 +154,7 @@ Outcome claimForOpening(Database &db, const QString &no) {
         o.value = QStringLiteral("reserved");
         return o;
     }
-    if (card->state == Consuming)
-        return Outcome::refuse(QStringLiteral("该手牌已被占用!"));
-    return Outcome::refuse(QStringLiteral("该手牌已经开单!"));
+    return Outcome::refuse(busyText(card->state == Consuming ? Consuming : Opened));
 }
 
 void releaseClaim(Database &db, const QString &no) {

@@ -59,6 +59,10 @@ struct Selection {
 };
 Selection select(Database &db, bool selected, const QString &number, const QString &nothingSelected);
 
+// The text a card's state gives when it cannot be opened: 1 "该手牌已被占用!", 2 "该手牌已经开单!",
+// 3 "该手牌已被预定!"; empty for a free card.
+QString busyText(int state);
+
 // Sets the state when the card is in one of the expected states; returns whether the row changed.
 bool changeState(Database &db, const QString &no, int to, std::initializer_list<int> from);
 // The same for a card that must also still hold the bill (checkout and consumption use this so a
