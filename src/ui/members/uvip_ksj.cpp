@@ -11,6 +11,8 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 Tfrmvip_ksj::Tfrmvip_ksj(AppContext &ctx, QWidget *parent)
