@@ -33,7 +33,7 @@ enum Flag { Open = 0, Paid = 1, Credited = 2, Cancelled = 3, Free = 4, WithMain 
 // The group of bills settled together, main bill first, then the others by bill number.
 struct Group {
     QString mainBill, mainCard, room;
-    QString openedAt; // "yyyy-MM-dd HH:mm:ss"
+    QString openedAt;         // "yyyy-MM-dd HH:mm:ss"
     QStringList bills, cards; // same order
     Money consumption;        // sum of the lines' RealPay
     QString allCards() const { return cards.join(QLatin1Char(',')); }
@@ -54,7 +54,7 @@ RowSet lines(Database &db, const Group &g);
 // ---- Payment arithmetic (the payment window's figures) ----
 
 enum class RoundingMode { None = 0, Truncate = 1, HalfEven = 2 }; // 不抹零, 取整, 四舍五入
-enum class Kind { Cash = 0, Cheque = 1, CreditCard = 2 };          // 现金支付, 支票支付, 信用卡支付
+enum class Kind { Cash = 0, Cheque = 1, CreditCard = 2 };         // 现金支付, 支票支付, 信用卡支付
 
 // consumption x discount / 100, then rounded by the mode (to the fen with None).
 Money payable(Money consumption, int discountPercent, RoundingMode mode);
