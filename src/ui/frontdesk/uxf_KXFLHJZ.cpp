@@ -422,7 +422,6 @@ void TfrmKXFLHJZ::pay() {
     }
     // The checkout window says it was settled, after the receipt.
     m_result = settled.result;
-    m_result.paid = true;
     accept();
 }
 

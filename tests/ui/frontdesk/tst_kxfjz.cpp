@@ -56,6 +56,7 @@ struct Centre {
         for (const char *card : {"A01", "A02"}) {
             billing::OpenRequest req;
             req.card = QString::fromLatin1(card);
+            req.expectedState = 0;
             const Outcome o = billing::openBill(*app.ctx, req);
             if (!o.ok)
                 qFatal("bill not opened: %s", qPrintable(o.message));
@@ -108,6 +109,7 @@ struct Centre {
     QVariant scalar(const QString &sql, const QString &bill = kMain) {
         return app.db().scalar(sql, {{QStringLiteral(":bill"), bill}});
     }
+    QVariant value(const QString &sql) { return app.db().scalar(sql); }
     int flag(const QString &bill) {
         return scalar(QStringLiteral("select JZBZ from ConsumeMaster where KHConsumeSN=:bill"), bill).toInt();
     }
@@ -151,8 +153,11 @@ QString label(QWidget &w, const char *name) {
     return child<QLabel>(w, name)->text();
 }
 
-void click(QWidget &w, const char *name) {
+void click(QWidget &w, const QString &name) {
     QTest::mouseClick(child<QAbstractButton>(w, name), Qt::LeftButton);
+}
+void click(QWidget &w, const char *name) {
+    click(w, QString::fromLatin1(name));
 }
 
 // Looks the card up in the payment window: ticks 会员卡 when needed, types the number, 查询.
@@ -201,7 +206,7 @@ std::function<int(QDialog &)> payWith(const QString &card, const QString &cash, 
 }
 
 // Opens the checkout window and presses the button; the script drives what it opens.
-std::function<int(QDialog &)> press(const char *button) {
+std::function<int(QDialog &)> press(const QString &button) {
     return [button](QDialog &d) {
         d.show();
         click(d, button);
@@ -346,7 +351,7 @@ private slots:
         QVERIFY(child<QCheckBox>(w, "chkDYXP")->isChecked());
         QVERIFY(!child<QCheckBox>(w, "chkFP")->isChecked());
 
-        click(w, rounding.toLatin1().constData());
+        click(w, rounding);
         lookUp(w, QStringLiteral("K001"));
         QCOMPARE(label(w, "lblHYKH"), QStringLiteral("K001"));
         QCOMPARE(label(w, "lblHYXM"), QStringLiteral("张三"));
@@ -555,16 +560,16 @@ private slots:
                                            "order by SP_No"))
                      .rows,
                  (QVector<QVector<QVariant>>{{"A01", 0, ""}, {"A02", 0, ""}}));
-        QCOMPARE(c.scalar(QStringLiteral("select gzcs from fwyxx where fwbh='01'")).toInt(), 0);
+        QCOMPARE(c.value(QStringLiteral("select gzcs from fwyxx where fwbh='01'")).toInt(), 0);
         QCOMPARE(c.scalar(QStringLiteral("select CustomerID from ConsumeMaster where KHConsumeSN=:bill")).toString(),
                  customer);
         QCOMPARE(c.scalar(QStringLiteral("select RealCash from ConsumeMaster where KHConsumeSN=:bill")).toLongLong(),
                  realCash);
         QCOMPARE(c.scalar(QStringLiteral("select CardID from CardBill where KHConsumeSN=:bill")).toString(),
                  cardBillId);
-        QCOMPARE(c.scalar(QStringLiteral("select Balance from CardInfo where CardID='K002'")).toLongLong(),
+        QCOMPARE(c.value(QStringLiteral("select Balance from CardInfo where CardID='K002'")).toLongLong(),
                  balanceAfter);
-        QCOMPARE(c.scalar(QStringLiteral("select CurrentScore from CardInfo where CardID='K002'")).toLongLong(),
+        QCOMPARE(c.value(QStringLiteral("select CurrentScore from CardInfo where CardID='K002'")).toLongLong(),
                  pointsAfter);
         QCOMPARE(printer.copies(), 0);
     }
@@ -656,8 +661,8 @@ private slots:
             auto *note = child<QLineEdit>(d, "edtMDSM");
             auto *zg = child<QLineEdit>(d, "edtZG");
             seen << QString::number(note->maxLength());
-            QTest::keyClicks(note, QStringLiteral("老顾客"));
-            click(d, "btnOK"); // no supervisor yet
+            note->insert(QStringLiteral("老顾客")); // as an input method enters it
+            click(d, "btnOK");                      // no supervisor yet
             seen << d.focusWidget()->objectName();
             unchanged = c.snapshot() == before;
             click(d, "btnYZ"); // refused by the prompt
@@ -668,7 +673,7 @@ private slots:
             click(d, "btnOK");
             return d.result();
         };
-        s.on[QStringLiteral("Tfrmxf_KXFJZ")] = press(button.toLatin1().constData());
+        s.on[QStringLiteral("Tfrmxf_KXFJZ")] = press(button);
         QCOMPARE(ShowCheckout(*c.app.ctx, QStringLiteral("A01"), nullptr), 1);
         QCOMPARE(seen, (QStringList{"30", "btnYZ", "ZG:", "ZG:zg1", "edtMDSM"}));
         QVERIFY(unchanged);
@@ -681,7 +686,7 @@ private slots:
                  QStringLiteral("zg1"));
         QCOMPARE(c.scalar(QStringLiteral("select JZSM from ConsumeMaster where KHConsumeSN=:bill")).toString(),
                  QStringLiteral("老顾客"));
-        QCOMPARE(c.scalar(QStringLiteral("select SP_State from SPXX where SP_No='A02'")).toInt(), 0);
+        QCOMPARE(c.value(QStringLiteral("select SP_State from SPXX where SP_No='A02'")).toInt(), 0);
     }
 
     // A credit tied to a card needs the card verified; the debt then names it.
@@ -705,8 +710,8 @@ private slots:
             d.show();
             seen << label(d, "lblZDH") << label(d, "lblXFJE");
             seen << (child<QPushButton>(d, "btnQry")->isEnabled() ? "验证 on" : "验证 off");
-            QTest::keyClicks(child<QLineEdit>(d, "edtGKXM"), QStringLiteral("李四"));
-            QTest::keyClicks(child<QLineEdit>(d, "edtGZSM"), QStringLiteral("月底结"));
+            child<QLineEdit>(d, "edtGKXM")->insert(QStringLiteral("李四"));
+            child<QLineEdit>(d, "edtGZSM")->insert(QStringLiteral("月底结"));
             click(d, "chkHYK");
             seen << d.focusWidget()->objectName();
             click(d, "btnOK");
@@ -742,7 +747,7 @@ private slots:
         Centre c;
         const auto before = c.snapshot();
         Script s;
-        s.on[QStringLiteral("Tfrmxf_KXFJZ")] = press(button.toLatin1().constData());
+        s.on[QStringLiteral("Tfrmxf_KXFJZ")] = press(button);
         QCOMPARE(ShowCheckout(*c.app.ctx, QStringLiteral("A01"), nullptr), 0);
         QVERIFY(c.app.prompts.shown.isEmpty());
         QCOMPARE(c.snapshot(), before);
@@ -832,7 +837,7 @@ private slots:
         };
         s.on[QStringLiteral("TfrmKXFTD")] = [&](QDialog &d) {
             click(d, "btnYZ");
-            QTest::keyClicks(child<QLineEdit>(d, "edtMDSM"), QStringLiteral("点错"));
+            child<QLineEdit>(d, "edtMDSM")->insert(QStringLiteral("点错"));
             click(d, "btnOK");
             return d.result();
         };
