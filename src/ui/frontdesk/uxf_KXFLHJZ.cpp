@@ -208,6 +208,13 @@ TfrmKXFLHJZ::TfrmKXFLHJZ(AppContext &ctx, const checkout::Group &group, QWidget 
     connect(m_qry, &QPushButton::clicked, this, &TfrmKXFLHJZ::lookUpCard);
     connect(m_fk, &QPushButton::clicked, this, &TfrmKXFLHJZ::pay);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Tab and Enter go along the rows as the cashier reads them.
+    QWidget *order[] = {m_chkXJ,    m_xj,       m_chkDJQ,     m_voucher,    m_chkHYK,     m_cardNo,
+                        m_qry,      m_hyk,      m_chkZP,      m_zp,         m_chkXYK,     m_xyk,
+                        m_creditNo, m_kindCash, m_kindCheque, m_kindCredit, m_noRounding, m_truncate,
+                        m_halfEven, m_chkFP,    m_chkDYXP,    m_fk,         m_cancel};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
     forms::enterMovesFocus(this);
 
     // The opening state: cash only, no rounding, a receipt.

@@ -410,6 +410,25 @@ private slots:
         QCOMPARE(label(w, "lblYFJE"), QStringLiteral("125.60"));
     }
 
+    // Enter goes along the rows; on 查询 it looks the card up and moves on to the card's amount.
+    void enterMovesAlongTheRows() {
+        Centre c;
+        TfrmKXFLHJZ w(*c.app.ctx, c.group());
+        w.show();
+        QTest::keyClick(child<MoneyBox>(w, "fedtXJ"), Qt::Key_Return);
+        QCOMPARE(w.focusWidget(), child<QCheckBox>(w, "chkDJQ"));
+        click(w, "chkHYK");
+        auto *no = child<QLineEdit>(w, "fedtHYKH");
+        QCOMPARE(w.focusWidget(), no);
+        QCOMPARE(no->maxLength(), 16);
+        QTest::keyClicks(no, QStringLiteral("K001"));
+        QTest::keyClick(no, Qt::Key_Return);
+        QCOMPARE(w.focusWidget(), child<QPushButton>(w, "btnQry"));
+        QTest::keyClick(w.focusWidget(), Qt::Key_Return);
+        QCOMPARE(label(w, "lblHYKH"), QStringLiteral("K001"));
+        QCOMPARE(w.focusWidget(), child<MoneyBox>(w, "fedtHYK"));
+    }
+
     // 付款's checks in order; nothing is written and the window stays open on the field named.
     void paymentRefusals_data() {
         QTest::addColumn<QString>("setup");
