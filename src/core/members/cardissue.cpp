@@ -93,7 +93,8 @@ std::optional<Outcome> write(AppContext &ctx, const Request &r, Money amount, qi
 
 void logFailure(AppContext &ctx, const Request &r) {
     try {
-        ctx.WriteOpLog(kPurview, oplog::kFailure, QStringLiteral("发卡失败.客户姓名[%1],卡号[%2]").arg(r.name, r.cardId));
+        ctx.WriteOpLog(kPurview, oplog::kFailure,
+                       QStringLiteral("发卡失败.客户姓名[%1],卡号[%2]").arg(r.name, r.cardId));
     } catch (const DbError &e) {
         errorlog::write(QStringLiteral("发卡 (写操作日志)"), e);
     }

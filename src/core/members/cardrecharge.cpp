@@ -118,7 +118,8 @@ Outcome recharge(AppContext &ctx, const Request &r, const Confirm &confirm, Rece
                      {QStringLiteral(":OtherBZ"), r.approver}});
             Statement st = db.prepare(QStringLiteral(
                 "select CardInfo.Balance as Balance,coalesce(CustomerInfo.CustomerName,'') as CustomerName from "
-                "CardInfo left join CustomerInfo on CardInfo.CardCustID=CustomerInfo.CustID where CardInfo.CardID=:id"));
+                "CardInfo left join CustomerInfo on CardInfo.CardCustID=CustomerInfo.CustID where "
+                "CardInfo.CardID=:id"));
             st.bind(QStringLiteral(":id"), r.cardId);
             if (!st.next())
                 throw DbError(QStringLiteral("the card is gone"), DbError::Kind::Other);

@@ -81,16 +81,33 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
         QTest::addColumn<bool>("errorIcon");
-        QTest::newRow("no type") << "type" << "请先选择一个卡类型!" << "fcomboType" << false;
-        QTest::newRow("no number") << "number" << "请输入会员卡号!" << "fedtKH" << false;
-        QTest::newRow("number taken") << "taken" << "卡号已经存在,请重新输入!" << "fedtKH" << false;
-        QTest::newRow("number taken, other case") << "takenCase" << "卡号已经存在,请重新输入!" << "fedtKH" << false;
-        QTest::newRow("amount not a number") << "amount" << "金额输入不对，请确认!" << "fedtJE" << true;
-        QTest::newRow("amount of three decimals") << "amount3" << "金额输入不对，请确认!" << "fedtJE" << true;
-        QTest::newRow("points not whole") << "points" << "赠送积分输入不正确!" << "tedtZSJF" << false;
-        QTest::newRow("blank name") << "name" << "请输入客户姓名!" << "tsedtXM" << false;
-        QTest::newRow("type deleted meanwhile") << "typeGone" << "该卡类型已被删除,请重新选择!" << "fcomboType"
-                                                << false;
+        QTest::newRow("no type") << "type"
+                                 << "请先选择一个卡类型!"
+                                 << "fcomboType" << false;
+        QTest::newRow("no number") << "number"
+                                   << "请输入会员卡号!"
+                                   << "fedtKH" << false;
+        QTest::newRow("number taken") << "taken"
+                                      << "卡号已经存在,请重新输入!"
+                                      << "fedtKH" << false;
+        QTest::newRow("number taken, other case") << "takenCase"
+                                                  << "卡号已经存在,请重新输入!"
+                                                  << "fedtKH" << false;
+        QTest::newRow("amount not a number") << "amount"
+                                             << "金额输入不对，请确认!"
+                                             << "fedtJE" << true;
+        QTest::newRow("amount of three decimals") << "amount3"
+                                                  << "金额输入不对，请确认!"
+                                                  << "fedtJE" << true;
+        QTest::newRow("points not whole") << "points"
+                                          << "赠送积分输入不正确!"
+                                          << "tedtZSJF" << false;
+        QTest::newRow("blank name") << "name"
+                                    << "请输入客户姓名!"
+                                    << "tsedtXM" << false;
+        QTest::newRow("type deleted meanwhile") << "typeGone"
+                                                << "该卡类型已被删除,请重新选择!"
+                                                << "fcomboType" << false;
     }
     void checksInOrder() {
         QFETCH(QString, breaks);
@@ -106,12 +123,12 @@ private slots:
         db.exec(QStringLiteral("insert into CardInfo(CardID,CardType,CardState) values('8001',1,1),('AB7',1,3)"));
 
         Request r = newMember(type, QStringLiteral("8002"));
-        const QStringList order{QStringLiteral("type"),   QStringLiteral("number"), QStringLiteral("taken"),
-                                QStringLiteral("amount"), QStringLiteral("points"), QStringLiteral("name"),
+        const QStringList order{QStringLiteral("type"),    QStringLiteral("number"), QStringLiteral("taken"),
+                                QStringLiteral("amount"),  QStringLiteral("points"), QStringLiteral("name"),
                                 QStringLiteral("typeGone")};
-        const QString first = breaks == QStringLiteral("takenCase")  ? QStringLiteral("taken")
+        const QString first = breaks == QStringLiteral("takenCase") ? QStringLiteral("taken")
                               : breaks == QStringLiteral("amount3") ? QStringLiteral("amount")
-                                                                     : breaks;
+                                                                    : breaks;
         for (qsizetype i = order.indexOf(first); i < order.size(); ++i) {
             const QString &b = order[i];
             if (b == QStringLiteral("type"))
@@ -189,7 +206,8 @@ private slots:
         QCOMPARE(c.value(0, QStringLiteral("BKRY")).toString(), QStringLiteral("小李"));
         QVERIFY(!c.value(0, QStringLiteral("CreateTime")).toString().isEmpty());
 
-        const RowSet b = db.query(QStringLiteral("select CardID,OpTime,OpType,OpUser,Amount,Description from CardBill"));
+        const RowSet b =
+            db.query(QStringLiteral("select CardID,OpTime,OpType,OpUser,Amount,Description from CardBill"));
         QCOMPARE(b.size(), 1);
         QCOMPARE(b.value(0, QStringLiteral("CardID")).toString(), QStringLiteral("8001"));
         QCOMPARE(b.value(0, QStringLiteral("OpTime")).toString(), QStringLiteral("2026-12-01 10:00:00"));
@@ -229,7 +247,8 @@ private slots:
         const qint64 third = fresh.value.toLongLong();
         QVERIFY(third != first && third != second);
 
-        const RowSet cards = db.query(QStringLiteral("select CardID,CardCustID,CustomerID from CardInfo order by CardID"));
+        const RowSet cards =
+            db.query(QStringLiteral("select CardID,CardCustID,CustomerID from CardInfo order by CardID"));
         QCOMPARE(cards.value(0, QStringLiteral("CardCustID")).toLongLong(), second);
         QCOMPARE(cards.value(0, QStringLiteral("CustomerID")).toString(), QStringLiteral("222-card"));
         QCOMPARE(cards.value(1, QStringLiteral("CardCustID")).toLongLong(), third);
@@ -269,11 +288,16 @@ private slots:
         QTest::addColumn<QString>("points");
         QTest::addColumn<qint64>("fen");
         QTest::addColumn<int>("score");
-        QTest::newRow("zero") << "0" << "0" << qint64(0) << 0;
-        QTest::newRow("zero with decimals") << "0.00" << "0" << qint64(0) << 0;
-        QTest::newRow("negative") << "-12.5" << "-3" << qint64(-1250) << -3;
-        QTest::newRow("blanks around") << " 7 " << " 4 " << qint64(700) << 4;
-        QTest::newRow("one fen") << "0.01" << "1" << qint64(1) << 1;
+        QTest::newRow("zero") << "0"
+                              << "0" << qint64(0) << 0;
+        QTest::newRow("zero with decimals") << "0.00"
+                                            << "0" << qint64(0) << 0;
+        QTest::newRow("negative") << "-12.5"
+                                  << "-3" << qint64(-1250) << -3;
+        QTest::newRow("blanks around") << " 7 "
+                                       << " 4 " << qint64(700) << 4;
+        QTest::newRow("one fen") << "0.01"
+                                 << "1" << qint64(1) << 1;
     }
     void amountsAndPointsUnbounded() {
         QFETCH(QString, amount);
@@ -315,11 +339,16 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("operation");
         QTest::addColumn<bool>("existing");
-        QTest::newRow("movement") << "CardBill" << "insert" << false;
-        QTest::newRow("new member") << "CustomerInfo" << "insert" << false;
-        QTest::newRow("card") << "CardInfo" << "insert" << false;
-        QTest::newRow("card, existing member") << "CardInfo" << "insert" << true;
-        QTest::newRow("existing member's flag") << "CustomerInfo" << "update" << true;
+        QTest::newRow("movement") << "CardBill"
+                                  << "insert" << false;
+        QTest::newRow("new member") << "CustomerInfo"
+                                    << "insert" << false;
+        QTest::newRow("card") << "CardInfo"
+                              << "insert" << false;
+        QTest::newRow("card, existing member") << "CardInfo"
+                                               << "insert" << true;
+        QTest::newRow("existing member's flag") << "CustomerInfo"
+                                                << "update" << true;
     }
     void failedWriteRollsBack() {
         QFETCH(QString, table);

@@ -67,20 +67,25 @@ private slots:
         QTest::addColumn<int>("otherState");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("card");
-        QTest::newRow("by number") << int(cardrecharge::ByCardId) << "6001" << 1 << "" << "6001";
-        QTest::newRow("number is exact") << int(cardrecharge::ByCardId) << "600" << 1 << "不存在该会员卡信息!" << "";
-        QTest::newRow("by name: the card in use") << int(cardrecharge::ByName) << "张三" << 1 << "" << "6001";
-        QTest::newRow("name is exact") << int(cardrecharge::ByName) << "张" << 1 << "不存在该会员卡信息!" << "";
-        QTest::newRow("quote is text") << int(cardrecharge::ByCardId) << "6001' or '1'='1" << 1
-                                       << "不存在该会员卡信息!" << "";
+        QTest::newRow("by number") << int(cardrecharge::ByCardId) << "6001" << 1 << ""
+                                   << "6001";
+        QTest::newRow("number is exact") << int(cardrecharge::ByCardId) << "600" << 1 << "不存在该会员卡信息!"
+                                         << "";
+        QTest::newRow("by name: the card in use") << int(cardrecharge::ByName) << "张三" << 1 << ""
+                                                  << "6001";
+        QTest::newRow("name is exact") << int(cardrecharge::ByName) << "张" << 1 << "不存在该会员卡信息!"
+                                       << "";
+        QTest::newRow("quote is text") << int(cardrecharge::ByCardId) << "6001' or '1'='1" << 1 << "不存在该会员卡信息!"
+                                       << "";
         QTest::newRow("lost") << int(cardrecharge::ByCardId) << "5999" << 1 << "该会员卡号已挂失,不能进行充值操作!"
                               << "5999";
         QTest::newRow("lost, by name") << int(cardrecharge::ByName) << "李四" << 2
-                                       << "该会员卡号已挂失,不能进行充值操作!" << "6002";
+                                       << "该会员卡号已挂失,不能进行充值操作!"
+                                       << "6002";
         QTest::newRow("returned") << int(cardrecharge::ByCardId) << "6002" << 3 << "该会员已退卡,不能进行充值操作!"
                                   << "6002";
-        QTest::newRow("expired") << int(cardrecharge::ByCardId) << "6002" << 4
-                                 << "该会员卡号已过期,不能进行充值操作!" << "6002";
+        QTest::newRow("expired") << int(cardrecharge::ByCardId) << "6002" << 4 << "该会员卡号已过期,不能进行充值操作!"
+                                 << "6002";
     }
     void lookup() {
         QFETCH(int, by);
@@ -107,10 +112,14 @@ private slots:
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("approver");
         QTest::addColumn<qint64>("after");
-        QTest::newRow("50.50 + 100") << "100" << "王经理" << qint64(15050);
-        QTest::newRow("with decimals") << "0.5" << "" << qint64(5100);
-        QTest::newRow("negative lowers") << "-20" << "" << qint64(3050);
-        QTest::newRow("below zero") << "-60.00" << "" << qint64(-950);
+        QTest::newRow("50.50 + 100") << "100"
+                                     << "王经理" << qint64(15050);
+        QTest::newRow("with decimals") << "0.5"
+                                       << "" << qint64(5100);
+        QTest::newRow("negative lowers") << "-20"
+                                         << "" << qint64(3050);
+        QTest::newRow("below zero") << "-60.00"
+                                    << "" << qint64(-950);
     }
     void recharge() {
         QFETCH(QString, amount);
@@ -122,16 +131,17 @@ private slots:
         addCards(db);
         QStringList asked;
         Receipt done;
-        const Outcome o = cardrecharge::recharge(*app.ctx, request(QStringLiteral("6001"), amount, approver), yes(&asked),
-                                                 &done);
+        const Outcome o =
+            cardrecharge::recharge(*app.ctx, request(QStringLiteral("6001"), amount, approver), yes(&asked), &done);
         QVERIFY2(o.ok, qPrintable(o.message));
         QCOMPARE(o.message, QStringLiteral("充值完成!"));
         QCOMPARE(asked, QStringList{QStringLiteral("确认要进行充值操作吗?")});
         QCOMPARE(balance(db, QStringLiteral("6001")), Money::fromFen(after));
         const Money paid = *Money::parse(amount);
         // Nothing else of the card changes: the issue amount stays.
-        QCOMPARE(db.query(QStringLiteral("select KJE from CardInfo where CardID='6001'")).money(0, QStringLiteral("KJE")),
-                 Money::fromFen(3000));
+        QCOMPARE(
+            db.query(QStringLiteral("select KJE from CardInfo where CardID='6001'")).money(0, QStringLiteral("KJE")),
+            Money::fromFen(3000));
         QCOMPARE(balance(db, QStringLiteral("5999")), Money::fromFen(100));
 
         const RowSet b =
@@ -163,16 +173,36 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
         QTest::addColumn<bool>("errorIcon");
-        QTest::newRow("no card") << "" << 1 << "x" << "请输入卡号!" << "tsedtKH" << false;
-        QTest::newRow("card gone") << "7000" << 1 << "x" << "不存在该卡号!" << "tsedtKH" << false;
-        QTest::newRow("lost") << "6002" << 2 << "x" << "无效的卡号!" << "tsedtKH" << false;
-        QTest::newRow("returned") << "6002" << 3 << "x" << "无效的卡号!" << "tsedtKH" << false;
-        QTest::newRow("expired") << "6002" << 4 << "x" << "无效的卡号!" << "tsedtKH" << false;
-        QTest::newRow("amount not a number") << "6002" << 1 << "1O0" << "充值金额输入不正确!" << "tsedtJE" << true;
-        QTest::newRow("three decimals") << "6002" << 1 << "1.001" << "充值金额输入不正确!" << "tsedtJE" << true;
-        QTest::newRow("empty amount") << "6002" << 1 << "" << "充值金额输入不正确!" << "tsedtJE" << true;
-        QTest::newRow("zero") << "6002" << 1 << "0" << "充值金额不能为零!" << "tsedtJE" << false;
-        QTest::newRow("zero with decimals") << "6002" << 1 << "-0.00" << "充值金额不能为零!" << "tsedtJE" << false;
+        QTest::newRow("no card") << "" << 1 << "x"
+                                 << "请输入卡号!"
+                                 << "tsedtKH" << false;
+        QTest::newRow("card gone") << "7000" << 1 << "x"
+                                   << "不存在该卡号!"
+                                   << "tsedtKH" << false;
+        QTest::newRow("lost") << "6002" << 2 << "x"
+                              << "无效的卡号!"
+                              << "tsedtKH" << false;
+        QTest::newRow("returned") << "6002" << 3 << "x"
+                                  << "无效的卡号!"
+                                  << "tsedtKH" << false;
+        QTest::newRow("expired") << "6002" << 4 << "x"
+                                 << "无效的卡号!"
+                                 << "tsedtKH" << false;
+        QTest::newRow("amount not a number") << "6002" << 1 << "1O0"
+                                             << "充值金额输入不正确!"
+                                             << "tsedtJE" << true;
+        QTest::newRow("three decimals") << "6002" << 1 << "1.001"
+                                        << "充值金额输入不正确!"
+                                        << "tsedtJE" << true;
+        QTest::newRow("empty amount") << "6002" << 1 << ""
+                                      << "充值金额输入不正确!"
+                                      << "tsedtJE" << true;
+        QTest::newRow("zero") << "6002" << 1 << "0"
+                              << "充值金额不能为零!"
+                              << "tsedtJE" << false;
+        QTest::newRow("zero with decimals") << "6002" << 1 << "-0.00"
+                                            << "充值金额不能为零!"
+                                            << "tsedtJE" << false;
     }
     void refusals() {
         QFETCH(QString, card);
@@ -214,8 +244,8 @@ private slots:
         app.loginAs(QStringLiteral("admin"));
         Database &db = app.db();
         addCards(db);
-        const Outcome o =
-            cardrecharge::recharge(*app.ctx, request(QStringLiteral("6001"), QStringLiteral("10")), [&db](const QString &) {
+        const Outcome o = cardrecharge::recharge(
+            *app.ctx, request(QStringLiteral("6001"), QStringLiteral("10")), [&db](const QString &) {
                 db.exec(QStringLiteral("update CardInfo set CardState=2 where CardID='6001'"));
                 return true;
             });
@@ -229,8 +259,10 @@ private slots:
     void failedWriteRollsBack_data() {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("operation");
-        QTest::newRow("balance") << "CardInfo" << "update";
-        QTest::newRow("movement") << "CardBill" << "insert";
+        QTest::newRow("balance") << "CardInfo"
+                                 << "update";
+        QTest::newRow("movement") << "CardBill"
+                                  << "insert";
     }
     void failedWriteRollsBack() {
         QFETCH(QString, table);
@@ -283,12 +315,13 @@ private slots:
     void receiptCardPart_data() {
         QTest::addColumn<QString>("card");
         QTest::addColumn<QString>("line");
-        QTest::newRow("one character") << "7" << QStringLiteral("卡号:7") + QString(9, QLatin1Char(' ')) + "  姓名:张三";
+        QTest::newRow("one character") << "7"
+                                       << QStringLiteral("卡号:7") + QString(9, QLatin1Char(' ')) + "  姓名:张三";
         QTest::newRow("8 bytes") << "123" << QStringLiteral("卡号:123") + QString(7, QLatin1Char(' ')) + "  姓名:张三";
         QTest::newRow("9 bytes") << "1234" << QStringLiteral("卡号:1234  姓名:张三");
         QTest::newRow("10 bytes") << "12345" << QStringLiteral("卡号:12345  姓名:张三");
-        QTest::newRow("blanks trimmed") << " 7 " << QStringLiteral("卡号:7") + QString(9, QLatin1Char(' ')) +
-                                                         "  姓名:张三";
+        QTest::newRow("blanks trimmed") << " 7 "
+                                        << QStringLiteral("卡号:7") + QString(9, QLatin1Char(' ')) + "  姓名:张三";
     }
     void receiptCardPart() {
         QFETCH(QString, card);
