@@ -135,7 +135,7 @@ private slots:
                 r.cardType = -1;
             else if (b == QStringLiteral("number"))
                 r.cardId.clear();
-            else if (b == QStringLiteral("taken"))
+            else if (b == QStringLiteral("taken") && !r.cardId.isEmpty())
                 r.cardId = breaks == QStringLiteral("takenCase") ? QStringLiteral("ab7") : QStringLiteral("8001");
             else if (b == QStringLiteral("amount"))
                 r.amountText = breaks == QStringLiteral("amount3") ? QStringLiteral("1.005") : QStringLiteral("12,5");

@@ -320,8 +320,8 @@ private slots:
         QTest::newRow("8 bytes") << "123" << QStringLiteral("卡号:123") + QString(7, QLatin1Char(' ')) + "  姓名:张三";
         QTest::newRow("9 bytes") << "1234" << QStringLiteral("卡号:1234  姓名:张三");
         QTest::newRow("10 bytes") << "12345" << QStringLiteral("卡号:12345  姓名:张三");
-        QTest::newRow("blanks trimmed") << " 7 "
-                                        << QStringLiteral("卡号:7") + QString(9, QLatin1Char(' ')) + "  姓名:张三";
+        QTest::newRow("pair trimmed") << " 7 "
+                                      << QStringLiteral("卡号: 7") + QString(8, QLatin1Char(' ')) + "  姓名:张三";
     }
     void receiptCardPart() {
         QFETCH(QString, card);

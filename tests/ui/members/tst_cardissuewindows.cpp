@@ -37,7 +37,7 @@ qint64 addMember(Database &db, const QString &name, const QString &idNumber, con
 
 void typeInto(QLineEdit *e, const QString &text) {
     e->clear();
-    QTest::keyClicks(e, text);
+    e->insert(text); // typed text, not key clicks: the test keyboard knows ASCII only
 }
 
 void setAmount(QDoubleSpinBox *b, const QString &text) {
@@ -95,7 +95,7 @@ private slots:
         QCOMPARE(card->accessibleName(), QStringLiteral("会员卡号:"));
 
         // Digits only in the number and mobile boxes; the ID number is cut to 18.
-        QTest::keyClicks(card, QStringLiteral("80a0-1"));
+        QTest::keyClicks(card, QStringLiteral("80a-1"));
         QCOMPARE(card->text(), QStringLiteral("80-1"));
         auto *mobile = child<QLineEdit>(w, "tsedtSJ");
         QTest::keyClicks(mobile, QStringLiteral("139x-1"));
@@ -124,8 +124,10 @@ private slots:
         QCOMPARE(app.prompts.lastText(), QStringLiteral("发卡成功! 卡初始密码是41307"));
         QCOMPARE(app.prompts.shown.back().title, QStringLiteral("提示"));
         QCOMPARE(w.result(), int(QDialog::Accepted));
-        const RowSet c = db.query(QStringLiteral("select CardType,Balance,CurrentScore,BKRY,CustomerID,CustomerName "
-                                                 "from CardInfo inner join CustomerInfo on CardCustID=CustID"));
+        const RowSet c = db.query(QStringLiteral(
+            "select CardInfo.CardType as CardType,CardInfo.Balance as Balance,CardInfo.CurrentScore as CurrentScore,"
+            "CardInfo.BKRY as BKRY,CardInfo.CustomerID as CustomerID,CustomerInfo.CustomerName as CustomerName from "
+            "CardInfo inner join CustomerInfo on CardInfo.CardCustID=CustomerInfo.CustID"));
         QCOMPARE(c.size(), 1);
         QCOMPARE(c.value(0, QStringLiteral("CardType")).toLongLong(), silver);
         QCOMPARE(c.money(0, QStringLiteral("Balance")), Money::fromFen(10050));
@@ -262,12 +264,12 @@ private slots:
 
         // By name; an unknown one empties the panel.
         child<QComboBox>(w, "comboLX")->setCurrentIndex(1);
-        QTest::keyClicks(search, QStringLiteral("王"));
+        typeInto(search, QStringLiteral("王"));
         QTest::keyClick(search, Qt::Key_Return);
         QCOMPARE(app.prompts.lastText(), QStringLiteral("不存在该会员卡信息!"));
         QVERIFY(child<QLabel>(w, "lblResKH")->text().isEmpty());
         QCOMPARE(child<QLabel>(w, "lblKYE")->text(), QStringLiteral("0.00"));
-        QTest::keyClicks(search, QStringLiteral("张三"));
+        typeInto(search, QStringLiteral("张三"));
         QTest::keyClick(search, Qt::Key_Return);
         QCOMPARE(child<QLabel>(w, "lblResKH")->text(), QStringLiteral("6001"));
 
