@@ -31,3 +31,4 @@ void registerPrintingTiles(TileRegistry &registry);
 void registerMemberTiles(TileRegistry &registry);
 void registerCardTiles(TileRegistry &registry);
 void registerCardLifeTiles(TileRegistry &registry);
+void registerCardIssueTiles(TileRegistry &registry);

@@ -9,4 +9,5 @@ void registerAllTiles(TileRegistry &registry) {
     registerMemberTiles(registry);
     registerCardTiles(registry);
     registerCardLifeTiles(registry);
+    registerCardIssueTiles(registry);
 }
