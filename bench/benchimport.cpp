@@ -1,8 +1,10 @@
 // tarvel_benchimport: times the member import of a workbook of 50,000 members on a generated
 // database. The workbook is written here with libxlsxwriter (shared strings, mobile numbers typed
 // as numbers, birthdays as date cells, one in fifty left empty); --workbook times a given one
-// instead (an .xls, say). Every run's members are deleted again, untimed, but the file is still
-// changed (its log rows stay): run it on a copy.
+// instead (an .xls, say), or names where the generated one is kept when it is not there yet.
+// Every run's members are deleted again, untimed, but the file is still changed (its log rows
+// stay): run it on a copy. Wall time and this process's CPU time are both shown, as other work on
+// the machine stretches the first.
 //
 //   tarvel_benchimport --home DIR [--runs 5] [--rows 50000] [--workbook FILE]
 #include "benchsupport.h"
@@ -24,6 +26,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -34,9 +38,22 @@ double median(std::vector<double> v) {
 }
 
 void report(const char *what, const std::vector<double> &ms) {
-    std::printf("  %-52s median %9s  min %9s  max %9s ms\n", what, qPrintable(bench::num(median(ms))),
+    std::printf("  %-44s median %9s  min %9s  max %9s ms\n", what, qPrintable(bench::num(median(ms))),
                 qPrintable(bench::num(*std::min_element(ms.begin(), ms.end()))),
                 qPrintable(bench::num(*std::max_element(ms.begin(), ms.end()))));
+}
+
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Wall time of fn into wall, CPU time of this process into cpu.
+void timed(std::vector<double> &wall, std::vector<double> &cpu, const std::function<void()> &fn) {
+    const double c0 = cpuMs();
+    wall.push_back(bench::elapsedMs(fn));
+    cpu.push_back(cpuMs() - c0);
 }
 
 // The columns of the import, A to O, filled the way a centre's member list looks.
@@ -97,8 +114,9 @@ int main(int argc, char *argv[]) {
     }
     QTemporaryDir tmp;
     QString workbook = bench::option(args, QStringLiteral("workbook"));
-    if (workbook.isEmpty()) {
-        workbook = tmp.filePath(QStringLiteral("members.xlsx"));
+    if (workbook.isEmpty() || !QFileInfo::exists(workbook)) {
+        if (workbook.isEmpty())
+            workbook = tmp.filePath(QStringLiteral("members.xlsx"));
         const double ms = bench::elapsedMs([&] {
             if (!writeWorkbook(workbook, rows))
                 workbook.clear();
@@ -124,43 +142,45 @@ int main(int argc, char *argv[]) {
                     static_cast<double>(QFileInfo(file).size()) / 1048576.0, before,
                     qPrintable(QFileInfo(workbook).fileName()), qPrintable(bench::loadAverage()));
 
-        std::vector<double> read, import;
+        std::vector<double> read, import, readCpu, importCpu;
         int imported = 0, progressCalls = 0;
         for (int i = 0; i < runs; ++i) {
-            read.push_back(bench::elapsedMs([&] {
+            timed(read, readCpu, [&] {
                 const auto book = members::openWorkbook(workbook);
                 for (int s = 0; s < book->sheetCount(); ++s)
                     (void)book->rowCount(s);
-            }));
+            });
             progressCalls = 0;
             Outcome o;
-            import.push_back(bench::elapsedMs([&] {
-                o = members::importMembers(ctx, workbook, [&](int, int) { return ++progressCalls, true;
-        });
-    }));
-    if (!o.ok) {
-        std::fprintf(stderr, "import refused: %s\n", qPrintable(o.message));
+            timed(import, importCpu, [&] {
+                o = members::importMembers(ctx, workbook, [&](int, int) {
+                    ++progressCalls;
+                    return true;
+                });
+            });
+            if (!o.ok) {
+                std::fprintf(stderr, "import refused: %s\n", qPrintable(o.message));
+                return 1;
+            }
+            imported = o.value.toInt();
+            // Back to the members the file had, untimed.
+            Transaction tx(db);
+            db.exec(QStringLiteral("delete from CustomerInfo where CustID>:last"), {{QStringLiteral(":last"), lastId}});
+            tx.commit();
+        }
+        std::printf("%d runs, %d members imported per run (%d progress calls), peak RSS %lld MiB\n", runs, imported,
+                    progressCalls, bench::peakResidentKiB() / 1024);
+        report("open and read the workbook, wall", read);
+        report("open and read the workbook, CPU", readCpu);
+        report("importMembers (read, insert, commit), wall", import);
+        report("importMembers (read, insert, commit), CPU", importCpu);
+        datamodule::close(ctx);
+    } catch (const DbError &e) {
+        std::fprintf(stderr, "failed: %s\n", qPrintable(e.text()));
+        return 1;
+    } catch (const members::WorkbookError &e) {
+        std::fprintf(stderr, "failed: %s\n", qPrintable(e.text()));
         return 1;
     }
-    imported = o.value.toInt();
-    // Back to the members the file had, untimed.
-    Transaction tx(db);
-    db.exec(QStringLiteral("delete from CustomerInfo where CustID>:last"), {{QStringLiteral(":last"), lastId}});
-    tx.commit();
-}
-std::printf("%d runs, %d members imported per run (%d progress calls), peak RSS %lld MiB\n", runs, imported,
-            progressCalls, bench::peakResidentKiB() / 1024);
-report("open and read the workbook (openWorkbook)", read);
-report("importMembers: read, insert, commit", import);
-datamodule::close(ctx);
-}
-catch (const DbError &e) {
-    std::fprintf(stderr, "failed: %s\n", qPrintable(e.text()));
-    return 1;
-}
-catch (const members::WorkbookError &e) {
-    std::fprintf(stderr, "failed: %s\n", qPrintable(e.text()));
-    return 1;
-}
-return 0;
+    return 0;
 }
