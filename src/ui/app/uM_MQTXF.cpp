@@ -17,6 +17,7 @@
 #include "frontdesk/consumption.h"
 #include "frontdesk/uxf_KHKD.h"
 #include "frontdesk/uxf_KXF.h"
+#include "frontdesk/uxf_KXFJZ.h"
 #include "reports/ucx_kyecx.h"
 
 #include <QApplication>
@@ -545,8 +546,11 @@ void TfrmM_MQTXF::consume() {
 void TfrmM_MQTXF::checkout() {
     act(QStringLiteral("结帐"), [this] {
         const auto card = selectedCard(board::kCheckoutNothingSelected);
-        if (card && outcome::show(m_ctx, this, board::checkCheckout(*card)))
-            notYetOpen();
+        if (!card || !outcome::show(m_ctx, this, board::checkCheckout(*card)))
+            return;
+        // A settled group frees cards that may be anywhere on the board: every card is shown again.
+        if (ShowCheckout(m_ctx, card->no, window()) == 1)
+            LoadHandCards(QString(), -1);
     });
 }
 

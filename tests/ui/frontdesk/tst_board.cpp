@@ -255,8 +255,6 @@ private slots:
                                       << "btnKHJZ" << QStringLiteral("该手牌未处于消费状态!");
         QTest::newRow("结帐, no bill number") << "A004"
                                               << "btnKHJZ" << QStringLiteral("没有对应的单据号!");
-        QTest::newRow("结帐, consuming") << "A002"
-                                         << "pmJZ" << kNotYetOpen;
         QTest::newRow("预订, consuming") << "A002"
                                          << "btnKHYD" << QStringLiteral("该手牌已被占用!");
         QTest::newRow("预订, opened") << "A003"

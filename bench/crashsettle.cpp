@@ -1,0 +1,409 @@
+// tarvel_crashsettle: the settlement under SIGKILL. A driver over the program's own front-desk
+// code that opens bills, orders lines, merges some into groups and settles the groups (member card
+// with cash or voucher, cash alone, credit, free, cancelled) in a loop, and a checker that reads
+// the file after the process was killed at a random moment.
+//
+//   tarvel_crashsettle prepare --home DIR   settles what is open, then records the baseline
+//   tarvel_crashsettle run --home DIR [--seed N] [--count N]
+//                                           prints "settled BILL" after each settlement's commit
+//   tarvel_crashsettle check --home DIR --settled FILE
+//                                           exit 0 when every invariant holds, 1 with the faults
+//
+// Invariants (each against the baseline taken by prepare): the file's integrity check is ok;
+// every bill printed as settled is wholly settled (its group's bills all flagged, its hand cards
+// free, exactly one card movement); no group anywhere is half-settled and no settled bill still
+// holds a hand card; for every card, balance plus what paid bills took from it is unchanged, and
+// so are its points less those bills' points; for every attendant, the busy count less the
+// ordered quantities of open bills is unchanged.
+
+#include "benchsupport.h"
+
+#include "app/appcontext.h"
+#include "app/clock.h"
+#include "app/database.h"
+#include "app/datamodule.h"
+#include "frontdesk/billing.h"
+#include "frontdesk/checkout.h"
+#include "frontdesk/consumption.h"
+#include "frontdesk/handcards.h"
+#include "schema/schema.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTextStream>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const Confirm yes = [](const QString &) { return true; };
+
+QRandomGenerator &randomSource() {
+    static QRandomGenerator r(QRandomGenerator::global()->generate());
+    return r;
+}
+
+struct Env {
+    SystemClock clock;
+    bench::SilentPrompts prompts;
+    std::unique_ptr<AppContext> ctx;
+};
+
+std::unique_ptr<Env> connect(const QString &home) {
+    auto env = std::make_unique<Env>();
+    env->ctx = std::make_unique<AppContext>(home, env->clock, env->prompts);
+    const auto server = datamodule::serverSettings(home);
+    env->ctx->db = server ? Database::connect(*server, datamodule::databasePassword(home))
+                          : Database::open(bench::databaseFile(home), datamodule::databasePassword(home));
+    schema::migrate(*env->ctx->db);
+    datamodule::ensureNoCardMember(*env->ctx->db);
+    env->ctx->operatorId = QStringLiteral("admin");
+    env->ctx->settings.stockKeeping = false;
+    return env;
+}
+
+// ---- the invariants ----
+
+// Counts that must stay as the baseline had them (the generated history may hold its own oddities).
+const std::pair<const char *, const char *> kAnomalies[] = {
+    {"settled bill still on a hand card",
+     "select count(*) from SPXX inner join ConsumeMaster on SPXX.KHConsumeSN=ConsumeMaster.KHConsumeSN where "
+     "ConsumeMaster.JZBZ<>0"},
+    {"open bill in a settled group",
+     "select count(*) from ConsumeMaster b inner join ConsumeMaster m on b.JZDH=m.KHConsumeSN where b.JZDH<>"
+     "b.KHConsumeSN and m.JZBZ in (1,2,3,4) and b.JZBZ=0"},
+    {"bill settled with an open main bill",
+     "select count(*) from ConsumeMaster b inner join ConsumeMaster m on b.JZDH=m.KHConsumeSN where b.JZDH<>"
+     "b.KHConsumeSN and m.JZBZ=0 and b.JZBZ<>0"},
+    {"settled main bill without its card movement",
+     "select count(*) from ConsumeMaster m where m.JZBZ in (1,2,3,4) and not exists (select 1 from CardBill c where "
+     "c.KHConsumeSN=m.KHConsumeSN)"},
+    {"credit without its account",
+     "select count(*) from ConsumeMaster m where m.JZBZ=2 and not exists (select 1 from KHGZXX k where "
+     "k.KHXFSN=m.KHConsumeSN)"},
+};
+
+// Per card: balance + card payments of paid bills, and points - points of paid bills.
+QMap<QString, QString> cardLedger(Database &db) {
+    QMap<QString, QString> out;
+    Statement st = db.prepare(QStringLiteral(
+        "select CardInfo.CardID,Balance+coalesce(paid.amount,0),CurrentScore-coalesce(paid.points,0) from CardInfo "
+        "left join (select CardID,sum(HYKJE) as amount,sum(CurrJF) as points from ConsumeMaster where JZBZ=1 and "
+        "CardID<>'' group by CardID) paid on paid.CardID=CardInfo.CardID order by CardInfo.CardID"));
+    while (st.next())
+        out.insert(st.value(0).toString(), st.value(1).toString() + QLatin1Char('/') + st.value(2).toString());
+    return out;
+}
+
+// Per attendant: busy count - ordered quantities on open bills.
+QMap<QString, QString> attendantLedger(Database &db) {
+    QMap<QString, QString> out;
+    Statement st = db.prepare(QStringLiteral(
+        "select fwbh,gzcs-coalesce(busy.n,0) from fwyxx left join (select XFFWBH,sum(Num) as n from ConsumeDetail "
+        "inner join ConsumeMaster on ConsumeDetail.KHConsumeSN=ConsumeMaster.KHConsumeSN where XDFlg=1 and JZBZ=0 "
+        "group by XFFWBH) busy on busy.XFFWBH=fwyxx.fwbh order by fwbh"));
+    while (st.next())
+        out.insert(st.value(0).toString(), st.value(1).toString());
+    return out;
+}
+
+QString baselineFile(const QString &home) {
+    return QDir(home).filePath(QStringLiteral("crash-baseline.txt"));
+}
+
+QStringList baselineLines(Database &db) {
+    QStringList lines;
+    for (const auto &[name, sql] : kAnomalies)
+        lines << QStringLiteral("anomaly\t%1\t%2")
+                     .arg(QString::fromUtf8(name), db.scalar(QString::fromUtf8(sql)).toString());
+    const auto cards = cardLedger(db);
+    for (auto it = cards.cbegin(); it != cards.cend(); ++it)
+        lines << QStringLiteral("card\t%1\t%2").arg(it.key(), it.value());
+    const auto attendants = attendantLedger(db);
+    for (auto it = attendants.cbegin(); it != attendants.cend(); ++it)
+        lines << QStringLiteral("attendant\t%1\t%2").arg(it.key(), it.value());
+    return lines;
+}
+
+// ---- the driver ----
+
+struct Kit {
+    QList<qint64> services, goods;
+    QStringList attendants;
+};
+
+Kit kitOf(Database &db) {
+    Kit k;
+    for (const auto &item : consumption::items(db)) {
+        if (item.service && k.services.size() < 6)
+            k.services << item.id;
+        else if (!item.service && !item.stockTracked && k.goods.size() < 6)
+            k.goods << item.id;
+    }
+    Statement st = db.prepare(QStringLiteral("select fwbh from fwyxx order by fwbh"));
+    while (st.next() && k.attendants.size() < 12)
+        k.attendants << st.value(0).toString();
+    return k;
+}
+
+QStringList freeCards(Database &db, int n) {
+    QStringList out;
+    Statement st =
+        db.prepare(QStringLiteral("select SP_No from SPXX where SP_State=0 and KHConsumeSN='' order by SP_No"));
+    while (st.next())
+        out << st.value(0).toString();
+    QStringList pick;
+    while (pick.size() < n && !out.isEmpty())
+        pick << out.takeAt(randomSource().bounded(out.size()));
+    return pick;
+}
+
+// A bill of up to 8 ordered lines on the card; empty when it could not be opened.
+QString openWithLines(AppContext &ctx, const Kit &kit, const QString &card) {
+    if (!billing::openBill(ctx, {card, 2, {}, handcards::Free}).ok)
+        return {};
+    const auto opened = consumption::open(ctx, card);
+    if (!opened.outcome.ok)
+        return {};
+    auto *rng = &randomSource();
+    const int n = 1 + rng->bounded(8);
+    for (int i = 0; i < n; ++i) {
+        const bool service = kit.goods.isEmpty() || rng->bounded(3) != 0;
+        const qint64 item =
+            service ? kit.services.at(rng->bounded(kit.services.size())) : kit.goods.at(rng->bounded(kit.goods.size()));
+        consumption::addLine(ctx, opened.header, item,
+                             service ? kit.attendants.at(rng->bounded(kit.attendants.size())) : QString());
+    }
+    consumption::placeOrder(ctx, opened.header);
+    consumption::close(ctx, opened.header);
+    return opened.header.bill;
+}
+
+QString cardForPayment(Database &db) {
+    const qint64 n =
+        db.scalar(QStringLiteral("select count(*) from CardInfo where CardState=1 and Balance>0")).toLongLong();
+    if (n == 0)
+        return {};
+    Statement st = db.prepare(QStringLiteral(
+        "select CardID from CardInfo where CardState=1 and Balance>0 order by CardID limit 1 offset :k"));
+    st.bind(QStringLiteral(":k"), randomSource().bounded(n));
+    return st.next() ? st.value(0).toString() : QString();
+}
+
+// Settles the group of the card one way or another; prints the main bill after the commit.
+bool settle(AppContext &ctx, const QString &handCard) {
+    Database &db = ctx.database();
+    const auto opened = checkout::open(db, handCard);
+    if (!opened.outcome.ok)
+        return false;
+    const checkout::Group &g = opened.group;
+    auto *rng = &randomSource();
+    const int way = g.consumption.fen() > 0 ? rng->bounded(10) : 9;
+    Outcome o;
+    if (way < 7) {
+        checkout::Payment p;
+        p.consumption = g.consumption;
+        p.mode = checkout::RoundingMode(rng->bounded(3));
+        const QString cardId = way < 5 ? cardForPayment(db) : QString();
+        if (!cardId.isEmpty()) {
+            const auto found = checkout::findCard(db, cardId);
+            if (found.outcome.ok) {
+                p.card = found.card;
+                p.tenders.card = true;
+                p.tenders.cash = false;
+                p.tenders.cardAmount = checkout::cardShare(
+                    found.card.balance, checkout::payable(g.consumption, found.card.discount, p.mode));
+            }
+        }
+        const auto f = checkout::figures(g.consumption, p.mode, p.card, p.tenders, ctx.settings.baseScore);
+        Money rest = f.payable - f.tendered;
+        if (rest.fen() > 0 && rng->bounded(2) == 0 && p.tenders.card) {
+            p.tenders.voucher = true; // the voucher may cover what the card does not
+            p.tenders.voucherAmount = rest;
+            rest = Money();
+        }
+        if (rest.fen() > 0 || !p.tenders.card) {
+            p.tenders.cash = true;
+            p.tenders.cashAmount = (rest.fen() > 0 ? rest : f.payable) + Money::fromFen(rng->bounded(5000));
+        }
+        const auto s = checkout::pay(ctx, g, p, yes);
+        o = s.outcome;
+    } else if (way == 7) {
+        o = checkout::credit(ctx, g, {QStringLiteral("挂账客户"), QStringLiteral("月结"), false, {}}, yes);
+    } else if (way == 8) {
+        o = checkout::freeBill(ctx, g, QStringLiteral("admin"), QStringLiteral("老客户"), yes);
+    } else {
+        o = checkout::cancelBill(ctx, g, QStringLiteral("admin"), QStringLiteral("取消"), yes);
+    }
+    if (!o.ok) {
+        std::fprintf(stderr, "not settled %s: %s\n", qPrintable(g.mainBill), qPrintable(o.message));
+        return false;
+    }
+    std::printf("settled %s\n", qPrintable(g.mainBill));
+    std::fflush(stdout);
+    return true;
+}
+
+// Every open group settled and every card opened without lines freed, so that runs start clean.
+void settleAllOpen(AppContext &ctx) {
+    Database &db = ctx.database();
+    QStringList consuming;
+    {
+        Statement st =
+            db.prepare(QStringLiteral("select SP_No,SP_State from SPXX where SP_State in (1,2) order by SP_No"));
+        while (st.next())
+            consuming << st.value(0).toString();
+    }
+    for (const QString &card : consuming) {
+        const auto o = checkout::open(db, card);
+        if (o.outcome.ok) {
+            if (!checkout::cancelBill(ctx, o.group, QStringLiteral("admin"), QStringLiteral("整理"), yes).ok)
+                std::fprintf(stderr, "could not clear %s\n", qPrintable(card));
+        } else {
+            handcards::CancelKDCZ(ctx, card);
+        }
+    }
+}
+
+int run(AppContext &ctx, int count) {
+    Database &db = ctx.database();
+    settleAllOpen(ctx);
+    const Kit kit = kitOf(db);
+    if (kit.services.isEmpty() || kit.attendants.isEmpty()) {
+        std::fprintf(stderr, "the data has no service items or attendants\n");
+        return 1;
+    }
+    auto *rng = &randomSource();
+    for (int i = 0; count <= 0 || i < count; ++i) {
+        const QStringList cards = freeCards(db, 1 + rng->bounded(3));
+        QStringList bills;
+        for (const QString &card : cards) {
+            const QString bill = openWithLines(ctx, kit, card);
+            if (!bill.isEmpty())
+                bills << bill;
+        }
+        if (bills.size() > 1) {
+            // Merged under the first bill, in one transaction.
+            Transaction tx(db);
+            for (int b = 1; b < bills.size(); ++b)
+                db.exec(QStringLiteral("update ConsumeMaster set JZDH=:m where KHConsumeSN=:b and JZBZ=0"),
+                        {{QStringLiteral(":m"), bills.first()}, {QStringLiteral(":b"), bills.at(b)}});
+            tx.commit();
+        }
+        if (!cards.isEmpty())
+            settle(ctx, cards.at(rng->bounded(cards.size())));
+    }
+    return 0;
+}
+
+int check(Database &db, const QString &home, const QString &settledFile) {
+    QStringList faults;
+    if (db.engine() == Database::Engine::Embedded) {
+        const QString ok = db.scalar(QStringLiteral("PRAGMA integrity_check")).toString();
+        if (ok != QLatin1String("ok"))
+            faults << QStringLiteral("integrity_check: ") + ok;
+    }
+    QFile base(baselineFile(home));
+    if (!base.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "no baseline: run prepare first\n");
+        return 2;
+    }
+    QStringList expected = QString::fromUtf8(base.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList now = baselineLines(db);
+    if (now != expected) {
+        const QSet<QString> a(expected.cbegin(), expected.cend()), b(now.cbegin(), now.cend());
+        for (const QString &l : a - b)
+            faults << QStringLiteral("was:  ") + l;
+        for (const QString &l : b - a)
+            faults << QStringLiteral("now:  ") + l;
+    }
+    QFile settled(settledFile);
+    int bills = 0;
+    if (settled.open(QIODevice::ReadOnly)) {
+        QTextStream in(&settled);
+        Statement group = db.prepare(
+            QStringLiteral("select KHConsumeSN,JZBZ,XFSPH from ConsumeMaster where JZDH=:m order by KHConsumeSN"));
+        Statement held = db.prepare(QStringLiteral("select count(*) from SPXX where KHConsumeSN=:b"));
+        Statement moves =
+            db.prepare(QStringLiteral("select count(*) from CardBill where KHConsumeSN=:m and OpType='消费'"));
+        while (!in.atEnd()) {
+            const QString line = in.readLine();
+            if (!line.startsWith(QLatin1String("settled ")))
+                continue;
+            const QString main = line.mid(8).trimmed();
+            ++bills;
+            group.reset();
+            group.bind(QStringLiteral(":m"), main);
+            int members = 0;
+            while (group.next()) {
+                ++members;
+                const QString b = group.text(QStringLiteral("KHConsumeSN"));
+                const qint64 flag = group.integer(QStringLiteral("JZBZ"));
+                if ((b == main && (flag < 1 || flag > 4)) || (b != main && flag != 9))
+                    faults << QStringLiteral("bill %1 of group %2 has flag %3").arg(b, main).arg(flag);
+                held.reset();
+                held.bind(QStringLiteral(":b"), b);
+                held.next();
+                if (held.value(0).toLongLong() != 0)
+                    faults << QStringLiteral("bill %1 still on a hand card").arg(b);
+            }
+            if (members == 0)
+                faults << QStringLiteral("settled bill %1 is missing").arg(main);
+            moves.reset();
+            moves.bind(QStringLiteral(":m"), main);
+            moves.next();
+            if (moves.value(0).toLongLong() != 1)
+                faults << QStringLiteral("bill %1 has %2 card movements").arg(main).arg(moves.value(0).toLongLong());
+        }
+    }
+    for (const QString &f : faults)
+        std::printf("FAULT %s\n", qPrintable(f));
+    std::printf("checked: %d settled bills, %lld cards, %d faults\n", bills,
+                static_cast<long long>(cardLedger(db).size()), static_cast<int>(faults.size()));
+    return faults.isEmpty() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const QStringList args = QCoreApplication::arguments();
+    const QString mode = args.value(1);
+    const QString homeArg = bench::option(args, QStringLiteral("home"));
+    if (homeArg.isEmpty() ||
+        (mode != QLatin1String("prepare") && mode != QLatin1String("run") && mode != QLatin1String("check"))) {
+        std::fprintf(stderr, "usage: tarvel_crashsettle prepare|run|check --home DIR [--count N] [--seed N] "
+                             "[--settled FILE]\n");
+        return 2;
+    }
+    const QString home = QDir(homeArg).absolutePath();
+    try {
+        auto env = connect(home);
+        AppContext &ctx = *env->ctx;
+        if (mode == QLatin1String("prepare")) {
+            settleAllOpen(ctx);
+            QFile f(baselineFile(home));
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                throw DbError(QStringLiteral("cannot write the baseline"));
+            f.write((baselineLines(ctx.database()).join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+            std::printf("baseline written\n");
+            return 0;
+        }
+        if (mode == QLatin1String("run")) {
+            const QString seed = bench::option(args, QStringLiteral("seed"));
+            if (!seed.isEmpty())
+                randomSource().seed(seed.toUInt());
+            return run(ctx, bench::option(args, QStringLiteral("count"), QStringLiteral("0")).toInt());
+        }
+        return check(ctx.database(), home, bench::option(args, QStringLiteral("settled")));
+    } catch (const DbError &e) {
+        std::fprintf(stderr, "tarvel_crashsettle: %s\n", qPrintable(e.text()));
+        return 1;
+    }
+}
