@@ -30,3 +30,4 @@ void registerAttendantTiles(TileRegistry &registry);
 void registerPrintingTiles(TileRegistry &registry);
 void registerMemberTiles(TileRegistry &registry);
 void registerCardTiles(TileRegistry &registry);
+void registerCardIssueTiles(TileRegistry &registry);

@@ -8,4 +8,5 @@ void registerAllTiles(TileRegistry &registry) {
     registerPrintingTiles(registry);
     registerMemberTiles(registry);
     registerCardTiles(registry);
+    registerCardIssueTiles(registry);
 }

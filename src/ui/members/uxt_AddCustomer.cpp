@@ -8,20 +8,15 @@
 #include "common/guard.h"
 #include "common/outcomeview.h"
 #include "members/members.h"
+#include "members/photobox.h"
 
-#include <QAction>
-#include <QBuffer>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QImage>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
@@ -39,12 +34,6 @@ void digitsAndDash(QLineEdit *e) {
     e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9-]*")), e));
 }
 
-QString imageFilter() {
-    QStringList patterns;
-    for (const QByteArray &f : QImageReader::supportedImageFormats())
-        patterns << QStringLiteral("*.") + QString::fromLatin1(f);
-    return QStringLiteral("图片文件 (%1)").arg(patterns.join(QLatin1Char(' ')));
-}
 } // namespace
 
 Tfrmxt_AddCustomer::Tfrmxt_AddCustomer(AppContext &ctx, const QString &mode, qint64 custId, QWidget *parent)
@@ -75,25 +64,7 @@ Tfrmxt_AddCustomer::Tfrmxt_AddCustomer(AppContext &ctx, const QString &mode, qin
         digitsAndDash(e);
 
     // The photo: right button for the menu, double click to choose.
-    m_photoBox = new QLabel(this);
-    m_photoBox->setObjectName(QStringLiteral("imgZP"));
-    m_photoBox->setToolTip(QStringLiteral("单击鼠标右键选取照片"));
-    m_photoBox->setAccessibleName(QStringLiteral("照片"));
-    m_photoBox->setAccessibleDescription(QStringLiteral("单击鼠标右键选取照片"));
-    m_photoBox->setFixedSize(120, 150);
-    m_photoBox->setFrameShape(QFrame::StyledPanel);
-    m_photoBox->setAlignment(Qt::AlignCenter);
-    m_photoBox->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto *choose = new QAction(QStringLiteral("选取图片"), m_photoBox);
-    choose->setObjectName(QStringLiteral("mnuChoosePhoto"));
-    auto *clear = new QAction(QStringLiteral("清除图片"), m_photoBox);
-    clear->setObjectName(QStringLiteral("mnuClearPhoto"));
-    m_photoBox->addAction(choose);
-    m_photoBox->addAction(clear);
-    m_photoBox->installEventFilter(this);
-    connect(choose, &QAction::triggered, this,
-            [this] { guard::run(m_ctx, QStringLiteral("选取图片"), [this] { choosePhoto(); }); });
-    connect(clear, &QAction::triggered, this, [this] { clearPhoto(); });
+    m_photoBox = new PhotoBox(m_ctx, QStringLiteral("单击鼠标右键选取照片"), this);
 
     auto *top = new QGridLayout;
     top->addWidget(forms::label(QStringLiteral("会员姓名:"), m_name, this), 0, 0);
@@ -158,8 +129,7 @@ void Tfrmxt_AddCustomer::load(qint64 custId) {
         m_sex->setCurrentIndex(0);
         m_birth->setDate(today);
         m_storedBirthDay = today.toString(QStringLiteral("yyyy-MM-dd"));
-        m_photo.clear();
-        showPhoto();
+        m_photoBox->clear();
         return;
     }
     m_name->setText(m->customerName);
@@ -180,58 +150,23 @@ void Tfrmxt_AddCustomer::load(qint64 custId) {
     m_storedBirthDay = m->birthDay;
     const QDate born = members::parseBirthDay(m->birthDay);
     m_birth->setDate(born.isValid() ? born : today);
-    m_photo = m->photo;
-    showPhoto();
+    m_photoBox->setBytes(m->photo);
 }
 
-void Tfrmxt_AddCustomer::showPhoto() {
-    const QImage img = QImage::fromData(m_photo);
-    if (img.isNull()) {
-        m_photoBox->clear();
-        return;
-    }
-    m_photoBox->setPixmap(QPixmap::fromImage(img).scaled(m_photoBox->contentsRect().size(), Qt::KeepAspectRatio,
-                                                         Qt::SmoothTransformation));
+QByteArray Tfrmxt_AddCustomer::photoBytes() const {
+    return m_photoBox->bytes();
 }
 
 bool Tfrmxt_AddCustomer::loadPhotoFile(const QString &path) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage img = reader.read();
-    QByteArray bytes;
-    if (!img.isNull()) {
-        // Stored as a bitmap, whatever the file was.
-        QBuffer buf(&bytes);
-        buf.open(QIODevice::WriteOnly);
-        if (!img.convertToFormat(QImage::Format_RGB32).save(&buf, "BMP"))
-            bytes.clear();
-    }
-    if (bytes.isEmpty()) {
-        m_ctx.prompts->info(QStringLiteral("打开文件错误!"));
-        return false;
-    }
-    m_photo = bytes;
-    showPhoto();
-    return true;
+    return m_photoBox->loadFile(path);
 }
 
 void Tfrmxt_AddCustomer::choosePhoto() {
-    const QString path = m_ctx.prompts->openFile(QStringLiteral("选取图片"), m_ctx.appDir, imageFilter());
-    if (!path.isEmpty())
-        loadPhotoFile(path);
+    m_photoBox->choose();
 }
 
 void Tfrmxt_AddCustomer::clearPhoto() {
-    m_photo.clear();
-    showPhoto();
-}
-
-bool Tfrmxt_AddCustomer::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_photoBox && event->type() == QEvent::MouseButtonDblClick) {
-        guard::run(m_ctx, QStringLiteral("选取图片"), [this] { choosePhoto(); });
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
+    m_photoBox->clear();
 }
 
 void Tfrmxt_AddCustomer::save() {
@@ -252,7 +187,7 @@ void Tfrmxt_AddCustomer::save() {
     m.web = m_web->text();
     m.khah = m_hobby->text();
     m.bz = m_remark->text();
-    m.photo = m_photo;
+    m.photo = m_photoBox->bytes();
     Outcome o;
     // A failure is rolled back by the core; the dialog stays open with what was typed.
     if (!guard::run(m_ctx, QStringLiteral("保存会员资料"),

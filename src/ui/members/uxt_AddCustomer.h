@@ -8,7 +8,7 @@
 class AppContext;
 class QComboBox;
 class QDateEdit;
-class QLabel;
+class PhotoBox;
 class QLineEdit;
 
 // "新增会员" (mode "Add") or "修改会员" (mode "Modify" with the member's CustID). Accepted only
@@ -23,17 +23,13 @@ public:
     void clearPhoto();  // 清除图片
     // The photo as it will be stored: the bytes read from the record, or the chosen picture as a
     // bitmap; empty when there is none.
-    QByteArray photoBytes() const { return m_photo; }
+    QByteArray photoBytes() const;
     // Puts the picture of a file in the photo box; false (and "打开文件错误!") when the file is not
     // an image that can be read.
     bool loadPhotoFile(const QString &path);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void load(qint64 custId);
-    void showPhoto();
 
     AppContext &m_ctx;
     bool m_add;
@@ -42,8 +38,7 @@ private:
         *m_mail, *m_web, *m_remark;
     QComboBox *m_sex;
     QDateEdit *m_birth;
-    QLabel *m_photoBox;
-    QByteArray m_photo;
+    PhotoBox *m_photoBox;
     QString m_storedBirthDay; // as read, kept unless the picker is changed
     bool m_birthChanged = false;
 };
