@@ -9,12 +9,14 @@
 #include "common/listpage.h"
 #include "common/modal.h"
 #include "common/outcomeview.h"
+#include "members/memberimport.h"
 #include "members/uxt_AddCustomer.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QVBoxLayout>
 
 TfrmVip_KyZL::TfrmVip_KyZL(AppContext &ctx, QWidget *parent) : TfrmkyBase(ctx, parent) {
@@ -107,6 +109,25 @@ void TfrmVip_KyZL::deleteClicked() {
 }
 
 void TfrmVip_KyZL::otherClicked() {
-    // The workbook import is not part of this release yet.
-    m_ctx.prompts->info(QStringLiteral("该功能尚未开放。"));
+    const QString path = m_ctx.prompts->openFile(
+        QStringLiteral("导入会员资料"), m_ctx.appDir,
+        QStringLiteral("Excel 文件 (*.xls *.xlsx);;Excel 97-2003 工作簿 (*.xls);;Excel 工作簿 (*.xlsx)"));
+    if (path.isEmpty())
+        return;
+    // A workbook of thousands of rows takes a few seconds: the dialog follows the rows and keeps the
+    // window painted; cancelling rolls the whole import back.
+    QProgressDialog progress(QStringLiteral("正在导入会员资料,请稍候..."), QStringLiteral("取消"), 0, 0, this);
+    progress.setObjectName(QStringLiteral("importProgress"));
+    progress.setWindowTitle(QStringLiteral("提示"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoReset(false);
+    const Outcome o = members::importMembers(m_ctx, path, [&progress](int done, int total) {
+        progress.setMaximum(total);
+        progress.setValue(done);
+        return !progress.wasCanceled();
+    });
+    progress.close();
+    if (outcome::show(m_ctx, this, o))
+        refresh();
 }

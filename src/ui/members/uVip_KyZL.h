@@ -18,6 +18,7 @@ public:
     void addClicked() override;
     void modifyClicked() override;
     void deleteClicked() override;
+    // 导入: the members of a chosen workbook (.xls or .xlsx), a progress dialog while it runs.
     void otherClicked() override;
     // Enter in fedtValue: the list restricted to the chosen field starting with the typed value.
     void quickFind();

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -89,9 +90,6 @@ private slots:
         QCOMPARE(columnTexts(g, 0), (QStringList{"A1", "A2"}));
         QCOMPARE(g->gridModel()->headerData(7, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("E-mail"));
 
-        QTest::mouseClick(other, Qt::LeftButton);
-        QCOMPARE(app.prompts.lastText(), QStringLiteral("该功能尚未开放。"));
-
         ModalHookGuard hook;
         QStringList captions;
         hook.set([&](QDialog &d) {
@@ -136,6 +134,35 @@ private slots:
         QTest::mouseClick(child<QToolButton>(w, "tbtndel"), Qt::LeftButton);
         QCOMPARE(columnTexts(g, 1), QStringList{"乙"});
         QCOMPARE(app.db().scalar(QStringLiteral("select count(*) from CardInfo")).toInt(), 0);
+    }
+
+    // 导入: a workbook is chosen, imported, its message shown and the list re-opened; a cancelled
+    // choice does nothing, a failed import leaves the list as it was.
+    void importButtonImportsTheChosenWorkbook() {
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        addMember(app, QStringLiteral("甲"));
+        TfrmVip_KyZL w(*app.ctx);
+        w.show();
+        DataGrid *g = w.grid();
+        auto *other = child<QToolButton>(w, "tbtnOther");
+
+        QTest::mouseClick(other, Qt::LeftButton); // no file chosen
+        QVERIFY(app.prompts.shown.isEmpty());
+
+        app.prompts.files.enqueue(QStringLiteral(TARVEL_TEST_DATA "/toolong.xlsx"));
+        QTest::mouseClick(other, Qt::LeftButton);
+        QCOMPARE(app.prompts.lastText(), QStringLiteral("客户<乙>所在的数据行格式不正确,数据导入失败!"));
+        QCOMPARE(app.prompts.shown.back().icon, Prompts::Icon::Error);
+        QCOMPARE(columnTexts(g, 1), QStringList{"甲"});
+
+        app.prompts.files.enqueue(QStringLiteral(TARVEL_TEST_DATA "/members.xlsx"));
+        QTest::mouseClick(other, Qt::LeftButton);
+        QCOMPARE(app.prompts.lastText(), QStringLiteral("数据导入完成!"));
+        QCOMPARE(app.prompts.shown.back().title, QStringLiteral("提示"));
+        QCOMPARE(columnTexts(g, 1), (QStringList{"甲", "张三", "李四", "王五", "赵六"}));
+        QCOMPARE(g->gridModel()->displayText(1, 5), QStringLiteral("13800138000"));
+        QVERIFY(!w.findChild<QProgressDialog *>(QStringLiteral("importProgress")));
     }
 
     void deleteFailureIsShownAndTheListStays() {
