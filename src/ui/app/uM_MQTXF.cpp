@@ -7,6 +7,7 @@
 #include "app/appcontext.h"
 #include "app/clock.h"
 #include "app/prompts.h"
+#include "app/uK_YHDL.h"
 #include "common/datagrid.h"
 #include "common/forms.h"
 #include "common/guard.h"
@@ -19,6 +20,7 @@
 #include "frontdesk/uxf_KXF.h"
 #include "frontdesk/uxf_KXFJZ.h"
 #include "reports/ucx_kyecx.h"
+#include "system/uRelogin.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -581,7 +583,13 @@ void TfrmM_MQTXF::splitBill() {
 }
 
 void TfrmM_MQTXF::handover() {
-    notYetOpen();
+    if (ShowShiftHandover(m_ctx, window()) != 1)
+        return;
+    // Both go through the event loop: the main window replaces this board when it shows itself.
+    if (ShowLogin(m_ctx, window()))
+        emit operatorChanged();
+    else
+        emit loginAbandoned();
 }
 
 void TfrmM_MQTXF::runQuickOpen() {

@@ -31,6 +31,13 @@ public:
     void ApplyPermissions();
     QLineEdit *quickOpen() const { return m_quick; }
 
+signals:
+    // After a shift handover: the next operator logged in (the main window shows itself for him),
+    // or the login was not confirmed (the program ends).
+    void operatorChanged();
+    void loginAbandoned();
+
+public:
     // Rooms and hand cards from the database, both filters reset.
     void ReloadBoard();
     // The hand-card list for a room (empty: all) and a state (-1: all).

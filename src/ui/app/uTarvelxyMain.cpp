@@ -159,6 +159,8 @@ void TfrmTarvelxyMain::showForOperator() {
 void TfrmTarvelxyMain::ShowFrontDesk() {
     delete m_front;
     m_front = new TfrmM_MQTXF(m_ctx, m_client);
+    connect(m_front, &TfrmM_MQTXF::operatorChanged, this, &TfrmTarvelxyMain::relogged, Qt::QueuedConnection);
+    connect(m_front, &TfrmM_MQTXF::loginAbandoned, this, &TfrmTarvelxyMain::endWithoutQuestion, Qt::QueuedConnection);
     m_client->layout()->addWidget(m_front);
     m_front->ApplyPermissions();
     if (m_back)
@@ -236,9 +238,19 @@ void TfrmTarvelxyMain::keyPressEvent(QKeyEvent *e) {
     QMainWindow::keyPressEvent(e);
 }
 
+void TfrmTarvelxyMain::relogged() {
+    m_ctx.LoadPermissions();
+    showForOperator();
+}
+
+void TfrmTarvelxyMain::endWithoutQuestion() {
+    m_askOnClose = false;
+    close();
+}
+
 void TfrmTarvelxyMain::closeEvent(QCloseEvent *e) {
-    if (!confirmThroughPrompts(m_ctx, Prompts::Button::No,
-                               QStringLiteral("系统提示"))(QStringLiteral("是否退出本系统?"))) {
+    if (m_askOnClose && !confirmThroughPrompts(m_ctx, Prompts::Button::No,
+                                               QStringLiteral("系统提示"))(QStringLiteral("是否退出本系统?"))) {
         e->ignore();
         return;
     }

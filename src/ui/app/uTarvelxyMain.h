@@ -25,6 +25,10 @@ public:
     void ShowFrontDesk();
     void ShowBackOffice();
     void switchMode(); // mnuQHT
+    // After a shift handover: the next operator's permissions and working area; or, when nobody
+    // logged in, the end of the program without the exit question.
+    void relogged();
+    void endWithoutQuestion();
 
     int mode() const { return m_mode; }
     QAction *switchAction() const { return m_switch; }
@@ -45,6 +49,7 @@ private:
     AppContext &m_ctx;
     TileRegistry m_tiles;
     int m_mode = -1;
+    bool m_askOnClose = true;
     QWidget *m_top;
     QWidget *m_client;
     QLabel *m_placeholder;
