@@ -88,7 +88,7 @@ Outcome saveLowBalance(AppContext &ctx, const QString &text) {
     const auto amount = Money::parse(text.trimmed());
     if (!amount || amount->isNegative())
         return Outcome::refuse(QStringLiteral("余额输入不正确。"), QStringLiteral("fedtje"), Prompts::Icon::Error);
-    store(ctx, {{settings::kLowBalance, amount->toPlainString()}});
+    store(ctx, {{settings::kLowBalance, amount->toString()}});
     return Outcome::success(QStringLiteral("余额不足提醒设置完成!"));
 }
 

@@ -90,7 +90,7 @@ private slots:
         auto *sel = child<QPushButton>(w, "btnSelPath");
         QVERIFY(!on->isChecked());
         QVERIFY(path->text().isEmpty() && path->isReadOnly() && !sel->isEnabled());
-        QTest::mouseClick(on, Qt::LeftButton);
+        on->click();
         QCOMPARE(path->text(), QStringLiteral("/srv/old"));
         QVERIFY(!path->isReadOnly() && sel->isEnabled());
         app.prompts.files.enqueue(QStringLiteral("/srv/new"));
@@ -103,13 +103,13 @@ private slots:
         QVERIFY(app.ctx->settings.autoBackup);
         QCOMPARE(app.ctx->settings.backupFolder, QStringLiteral("/srv/new"));
 
-        QTest::mouseClick(on, Qt::LeftButton);
+        on->click();
         QVERIFY(path->text().isEmpty() && path->isReadOnly() && !sel->isEnabled());
         clickOk(w);
         QCOMPARE(tx(app.db(), QStringLiteral("数据备份路径")), QString());
         QCOMPARE(app.ctx->settings.backupFolder, QDir(app.ctx->appDir).filePath(QStringLiteral("backup")));
         // Ticked again, the box offers the folder last saved: none, so the default.
-        QTest::mouseClick(on, Qt::LeftButton);
+        on->click();
         QCOMPARE(path->text(), QDir(app.ctx->appDir).filePath(QStringLiteral("backup")));
     }
 
@@ -119,7 +119,7 @@ private slots:
         Tfrmxt_paramsz w(*app.ctx);
         w.show();
         w.pages()->setCurrentIndex(Tfrmxt_paramsz::CardPasswordPage);
-        QTest::mouseClick(child<QCheckBox>(w, "chkKMMGNX"), Qt::LeftButton);
+        child<QCheckBox>(w, "chkKMMGNX")->click();
         QString password;
         int asked = 0;
         ModalHookGuard hook([&](QDialog &d) {
@@ -145,7 +145,7 @@ private slots:
 
         // Stock keeping needs no prompt.
         w.pages()->setCurrentIndex(Tfrmxt_paramsz::StockPage);
-        QTest::mouseClick(child<QCheckBox>(w, "chkQYKC"), Qt::LeftButton);
+        child<QCheckBox>(w, "chkQYKC")->click();
         clickOk(w);
         QCOMPARE(asked, 2);
         QCOMPARE(app.prompts.lastText(), QStringLiteral("设置完成，库存已启用!"));
