@@ -57,10 +57,7 @@ struct Env {
 std::unique_ptr<Env> connect(const QString &home) {
     auto env = std::make_unique<Env>();
     env->ctx = std::make_unique<AppContext>(home, env->clock, env->prompts);
-    const auto server = datamodule::serverSettings(home);
-    env->ctx->db = server ? Database::connect(*server, datamodule::databasePassword(home))
-                          : Database::open(bench::databaseFile(home), datamodule::databasePassword(home));
-    schema::migrate(*env->ctx->db);
+    env->ctx->db = bench::openHome(home);
     datamodule::ensureNoCardMember(*env->ctx->db);
     env->ctx->operatorId = QStringLiteral("admin");
     env->ctx->settings.stockKeeping = false;
