@@ -32,3 +32,4 @@ void registerMemberTiles(TileRegistry &registry);
 void registerCardTiles(TileRegistry &registry);
 void registerCardLifeTiles(TileRegistry &registry);
 void registerCardIssueTiles(TileRegistry &registry);
+void registerOplogViewTiles(TileRegistry &registry);

@@ -10,4 +10,5 @@ void registerAllTiles(TileRegistry &registry) {
     registerCardTiles(registry);
     registerCardLifeTiles(registry);
     registerCardIssueTiles(registry);
+    registerOplogViewTiles(registry);
 }
