@@ -49,14 +49,11 @@ int main(int argc, char *argv[]) {
     const QString home = QDir(homeArg).absolutePath();
     const int runs = std::max(10, bench::option(args, QStringLiteral("runs"), QStringLiteral("200")).toInt());
     try {
-        const auto server = datamodule::serverSettings(home);
         FixedClock clock(QDateTime::currentDateTime());
         bench::SilentPrompts prompts;
         AppContext ctx(home, clock, prompts);
-        ctx.db = server ? Database::connect(*server, datamodule::databasePassword(home))
-                        : Database::open(bench::databaseFile(home), datamodule::databasePassword(home));
+        ctx.db = bench::openHome(home); // migrated as the program does on start-up
         Database &db = *ctx.db;
-        schema::migrate(db); // as the program does on start-up
         const bool embedded = db.engine() == Database::Engine::Embedded;
         std::unique_ptr<Bare> bare = Bare::on(db);
         clock.set(bench::dataNow(db));

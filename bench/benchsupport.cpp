@@ -3,6 +3,7 @@
 #include "app/database.h"
 #include "app/datamodule.h"
 #include "app/dbbackend.h"
+#include "schema/schema.h"
 
 #include <sqlite3.h>
 
@@ -25,6 +26,14 @@ QString option(const QStringList &args, const QString &name, const QString &fall
             return args[i].mid(flag.size() + 1);
     }
     return fallback;
+}
+
+std::unique_ptr<Database> openHome(const QString &home) {
+    const auto server = datamodule::serverSettings(home);
+    auto db = server ? Database::connect(*server, datamodule::databasePassword(home))
+                     : Database::open(databaseFile(home), datamodule::databasePassword(home));
+    schema::migrate(*db);
+    return db;
 }
 
 QString databaseFile(const QString &home) {

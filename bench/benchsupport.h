@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class Database;
@@ -19,6 +20,9 @@ QString option(const QStringList &args, const QString &name, const QString &fall
 
 // Folder of the generated database and its password, as the program finds them.
 QString databaseFile(const QString &home);
+// The home's database as the program opens it: the server its config.ini names, else the file;
+// then the schema migrated as at start-up.
+std::unique_ptr<Database> openHome(const QString &home);
 
 struct Timing {
     double medianMs = 0, minMs = 0, maxMs = 0;

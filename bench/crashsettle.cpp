@@ -5,7 +5,8 @@
 //
 //   tarvel_crashsettle prepare --home DIR   settles what is open, then records the baseline
 //   tarvel_crashsettle run --home DIR [--seed N] [--count N]
-//                                           prints "settled BILL" after each settlement's commit
+//                                           prints "ready" once it starts settling, then
+//                                           "settled BILL" after each settlement's commit
 //   tarvel_crashsettle check --home DIR --settled FILE
 //                                           exit 0 when every invariant holds, 1 with the faults
 //
@@ -57,10 +58,7 @@ struct Env {
 std::unique_ptr<Env> connect(const QString &home) {
     auto env = std::make_unique<Env>();
     env->ctx = std::make_unique<AppContext>(home, env->clock, env->prompts);
-    const auto server = datamodule::serverSettings(home);
-    env->ctx->db = server ? Database::connect(*server, datamodule::databasePassword(home))
-                          : Database::open(bench::databaseFile(home), datamodule::databasePassword(home));
-    schema::migrate(*env->ctx->db);
+    env->ctx->db = bench::openHome(home);
     datamodule::ensureNoCardMember(*env->ctx->db);
     env->ctx->operatorId = QStringLiteral("admin");
     env->ctx->settings.stockKeeping = false;
@@ -278,6 +276,9 @@ int run(AppContext &ctx, int count) {
         std::fprintf(stderr, "the data has no service items or attendants\n");
         return 1;
     }
+    // The killer's clock starts here, so that every kill lands among the settlements.
+    std::printf("ready\n");
+    std::fflush(stdout);
     auto *rng = &randomSource();
     for (int i = 0; count <= 0 || i < count; ++i) {
         const QStringList cards = freeCards(db, 1 + rng->bounded(3));

@@ -32,4 +32,5 @@ void registerMemberTiles(TileRegistry &registry);
 void registerCardTiles(TileRegistry &registry);
 void registerCardLifeTiles(TileRegistry &registry);
 void registerCardIssueTiles(TileRegistry &registry);
+void registerSysParamTiles(TileRegistry &registry);
 void registerOplogViewTiles(TileRegistry &registry);

@@ -10,5 +10,6 @@ void registerAllTiles(TileRegistry &registry) {
     registerCardTiles(registry);
     registerCardLifeTiles(registry);
     registerCardIssueTiles(registry);
+    registerSysParamTiles(registry);
     registerOplogViewTiles(registry);
 }

@@ -56,6 +56,10 @@ Tfrmvip_hk::Tfrmvip_hk(AppContext &ctx, QWidget *parent) : WindowBase(ctx, paren
     forms::addRow(grid, 0, 1, QStringLiteral("会员姓名:"), m_name);
     forms::addRow(grid, 1, 0, QStringLiteral("卡内余额:"), m_balance);
     forms::addRow(grid, 1, 1, QStringLiteral("卡内积分:"), m_score);
+    // The four figures stay together at the left however wide the window is.
+    grid->setColumnMinimumWidth(1, 220);
+    grid->setColumnMinimumWidth(3, 220);
+    grid->setColumnStretch(4, 1);
 
     m_new = forms::lineEdit(QStringLiteral("fedtnewkh"), this);
     m_new->setMaxLength(30);
