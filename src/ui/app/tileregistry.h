@@ -33,3 +33,4 @@ void registerCardTiles(TileRegistry &registry);
 void registerCardLifeTiles(TileRegistry &registry);
 void registerCardIssueTiles(TileRegistry &registry);
 void registerSysParamTiles(TileRegistry &registry);
+void registerOplogViewTiles(TileRegistry &registry);

@@ -11,4 +11,5 @@ void registerAllTiles(TileRegistry &registry) {
     registerCardLifeTiles(registry);
     registerCardIssueTiles(registry);
     registerSysParamTiles(registry);
+    registerOplogViewTiles(registry);
 }
