@@ -50,7 +50,9 @@ QRandomGenerator &randomSource() {
 }
 
 struct Env {
-    SystemClock clock;
+    // Bill numbers are the day and a number of four digits: each run settles on days of its own
+    // (its seed's day after the data's last one), ten minutes apart, so no day runs out of numbers.
+    FixedClock clock{QDateTime::currentDateTime()};
     bench::SilentPrompts prompts;
     std::unique_ptr<AppContext> ctx;
 };
@@ -268,8 +270,9 @@ void settleAllOpen(AppContext &ctx) {
     }
 }
 
-int run(AppContext &ctx, int count) {
+int run(AppContext &ctx, FixedClock &clock, int count, int seed) {
     Database &db = ctx.database();
+    clock.set(bench::dataNow(db).addDays(1 + seed));
     settleAllOpen(ctx);
     const Kit kit = kitOf(db);
     if (kit.services.isEmpty() || kit.attendants.isEmpty()) {
@@ -281,6 +284,7 @@ int run(AppContext &ctx, int count) {
     std::fflush(stdout);
     auto *rng = &randomSource();
     for (int i = 0; count <= 0 || i < count; ++i) {
+        clock.advanceSecs(600);
         const QStringList cards = freeCards(db, 1 + rng->bounded(3));
         QStringList bills;
         for (const QString &card : cards) {
@@ -400,7 +404,8 @@ int main(int argc, char *argv[]) {
             const QString seed = bench::option(args, QStringLiteral("seed"));
             if (!seed.isEmpty())
                 randomSource().seed(seed.toUInt());
-            return run(ctx, bench::option(args, QStringLiteral("count"), QStringLiteral("0")).toInt());
+            return run(ctx, env->clock, bench::option(args, QStringLiteral("count"), QStringLiteral("0")).toInt(),
+                       seed.toInt());
         }
         return check(ctx.database(), home, bench::option(args, QStringLiteral("settled")));
     } catch (const DbError &e) {
