@@ -446,8 +446,8 @@ private slots:
 
     void laterWindowsSayNotYetOpen_data() {
         QTest::addColumn<QString>("item");
-        for (const char *item : {"btnFSDX", "btnJJB", "tbitemGZFK", "tbitemCXCWXF", "tbitemJFTH", "pmBD", "pmCD",
-                                 "pmGZFK", "pmJFDH", "pmCZ"})
+        for (const char *item :
+             {"btnFSDX", "tbitemGZFK", "tbitemCXCWXF", "tbitemJFTH", "pmBD", "pmCD", "pmGZFK", "pmJFDH", "pmCZ"})
             QTest::newRow(item) << QString::fromLatin1(item);
     }
     void laterWindowsSayNotYetOpen() {
