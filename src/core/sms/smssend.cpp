@@ -323,6 +323,7 @@ SendResult send(AppContext &ctx, Window window, const QVector<Recipient> &given,
             ++r.sentCount;
         }
     }
+    r.allSent = r.sentCount == chosen.size();
     r.outcome = resultMessage(window, r.sentCount, int(chosen.size()), r.skipped);
     if (r.sentCount == 0)
         return r;

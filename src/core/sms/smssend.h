@@ -91,7 +91,8 @@ struct SendResult {
     Outcome recordFailure;    // not ok when the sent messages could not be recorded
     QVector<bool> sent;       // per recipient given: the gateway sent it
     int sentCount = 0;
-    int skipped = 0; // members left out for an empty or implausible number
+    bool allSent = false; // every number given to the gateway was sent
+    int skipped = 0;      // members left out for an empty or implausible number
 };
 
 // The send of either window. Checks in the window's order, then: the account balance

@@ -21,6 +21,7 @@
 #include "frontdesk/uxf_KXFJZ.h"
 #include "frontdesk/uxf_jfth.h"
 #include "reports/ucx_kyecx.h"
+#include "sms/udxPLFSDX.h"
 #include "system/uRelogin.h"
 
 #include <QApplication>
@@ -248,7 +249,8 @@ void TfrmM_MQTXF::buildToolbars() {
     connect(consumeItem, &QToolButton::clicked, this, [this] { consume(); });
     connect(checkoutItem, &QToolButton::clicked, this, [this] { checkout(); });
     connect(reserveItem, &QToolButton::clicked, this, [this] { reserve(); });
-    connect(sms, &QToolButton::clicked, this, [this] { notYetOpen(); });
+    connect(sms, &QToolButton::clicked, this,
+            [this] { act(QStringLiteral("发送短信"), [this] { ShowBulkSms(m_ctx, window()); }); });
     connect(handoverItem, &QToolButton::clicked, this, [this] { handover(); });
     for (QToolButton *later : {credit, reversal})
         connect(later, &QToolButton::clicked, this, [this] { notYetOpen(); });

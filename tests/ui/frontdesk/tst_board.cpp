@@ -446,7 +446,7 @@ private slots:
 
     void laterWindowsSayNotYetOpen_data() {
         QTest::addColumn<QString>("item");
-        for (const char *item : {"btnFSDX", "tbitemGZFK", "tbitemCXCWXF", "pmBD", "pmCD", "pmGZFK", "pmCZ"})
+        for (const char *item : {"tbitemGZFK", "tbitemCXCWXF", "pmBD", "pmCD", "pmGZFK", "pmCZ"})
             QTest::newRow(item) << QString::fromLatin1(item);
     }
     void laterWindowsSayNotYetOpen() {
@@ -481,6 +481,22 @@ private slots:
         });
         press(w, item);
         QCOMPARE(opened, QStringList{QStringLiteral("Tfrmxf_jfth|积分兑换")});
+        QVERIFY(app.prompts.shown.isEmpty());
+    }
+
+    void smsItemOpensTheBulkWindow() {
+        TestApp app;
+        fixture(app.db());
+        app.loginAs(QStringLiteral("admin"));
+        TfrmM_MQTXF w(*app.ctx);
+        w.ApplyPermissions();
+        QStringList opened;
+        ModalHookGuard hook([&opened](QDialog &d) {
+            opened << d.objectName() + QLatin1Char('|') + d.windowTitle();
+            return int(QDialog::Rejected);
+        });
+        press(w, QStringLiteral("btnFSDX"));
+        QCOMPARE(opened, QStringList{QStringLiteral("TfrmdxPLFSDX|发送短信")});
         QVERIFY(app.prompts.shown.isEmpty());
     }
 
