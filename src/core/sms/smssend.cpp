@@ -3,6 +3,7 @@
 
 #include "app/appcontext.h"
 #include "app/clock.h"
+#include "app/errorlog.h"
 #include "members/memberimport.h"
 #include "reports/cardqueries.h"
 #include "sms/smsgateway.h"
@@ -331,6 +332,7 @@ SendResult send(AppContext &ctx, Window window, const QVector<Recipient> &given,
         record(ctx, window, given, r.sent, text, schedule.on);
     } catch (const DbError &e) {
         // The messages are gone already: say that they were sent and that their record is missing.
+        errorlog::write(QStringLiteral("记录已发送短信"), e);
         r.recordFailure = Outcome::refuse(
             QStringLiteral("短信已经发出%1条，但发送记录保存失败，已发送短信查询中将查不到这些短信!\n%2")
                 .arg(r.sentCount)

@@ -2,6 +2,7 @@
 #include "testsupport.h"
 
 #include "app/database.h"
+#include "app/errorlog.h"
 #include "reports/xlsxexport.h"
 #include "sms/smssend.h"
 #include "sms/smstemplates.h"
@@ -298,6 +299,9 @@ private slots:
                  qPrintable(r.recordFailure.message));
         QVERIFY(r.recordFailure.message.contains(QStringLiteral("disk full")));
         QVERIFY(a.sentRows().isEmpty());
+        QFile log(errorlog::path());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral("记录已发送短信")));
     }
 
     void recordFailureRollsBackTheWholeSend() {
