@@ -148,15 +148,8 @@ Outcome reserve(AppContext &ctx, const Request &req) {
                     row);
             expectOneRow(db);
         }
-        db.exec(QStringLiteral("update SPXX set SP_RCSL=:guests,SP_State=3,BZ=:bz,KHConsumeSN=:ydbh where SP_No=:no "
-                               "and SP_State=:state and KHConsumeSN=:holds"),
-                {{QStringLiteral(":guests"), req.guests},
-                 {QStringLiteral(":bz"), req.note.trimmed()},
-                 {kYdbh, number},
-                 {kNo, card->no},
-                 {QStringLiteral(":state"), req.cardState},
-                 {QStringLiteral(":holds"), req.cardHolds}});
-        expectOneRow(db);
+        if (!handcards::reserveCard(db, card->no, req.cardState, req.cardHolds, number, req.guests, req.note.trimmed()))
+            throw Refused{Outcome::refuse(kChanged)};
         Outcome ok = Outcome::success();
         ok.value = number;
         return ok;
@@ -175,10 +168,8 @@ Outcome cancel(AppContext &ctx, const QString &card, const QString &number, cons
         db.exec(QStringLiteral("update ydxxb set ydzt=1,czyid2=:op where ydbh=:ydbh and ydzt in (0,2)"),
                 {{QStringLiteral(":op"), ctx.operatorId}, {kYdbh, number}});
         expectOneRow(db);
-        db.exec(QStringLiteral("update SPXX set SP_RCSL=1,SP_State=0,KHConsumeSN='' where SP_No=:no and SP_State=3 "
-                               "and KHConsumeSN=:ydbh"),
-                {{kNo, card.trimmed()}, {kYdbh, number}});
-        expectOneRow(db);
+        if (!handcards::cancelReservedCard(db, card.trimmed(), number))
+            throw Refused{Outcome::refuse(kChanged)};
         return Outcome::success();
     });
 }
@@ -200,9 +191,7 @@ Outcome arrive(AppContext &ctx, const QString &card, const QString &number) {
 }
 
 void release(Database &db, const QString &card, int state, const QString &holds) {
-    db.exec(QStringLiteral("update SPXX set SP_State=0,KHConsumeSN='' where SP_No=:no and SP_State=:state and "
-                           "KHConsumeSN=:holds"),
-            {{kNo, card}, {QStringLiteral(":state"), state}, {QStringLiteral(":holds"), holds}});
+    handcards::releaseUnreserved(db, card, state, holds);
 }
 
 QString countdown(const QDateTime &at, int grace, const QDateTime &now) {
