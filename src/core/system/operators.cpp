@@ -65,8 +65,8 @@ RowSet listForPermissions(Database &db) {
 }
 
 std::optional<Operator> find(Database &db, const QString &id) {
-    const RowSet r = db.query(QStringLiteral("select %1 from Users where UserID=:id").arg(kFields),
-                              {{QStringLiteral(":id"), id}});
+    const RowSet r =
+        db.query(QStringLiteral("select %1 from Users where UserID=:id").arg(kFields), {{QStringLiteral(":id"), id}});
     if (r.isEmpty())
         return std::nullopt;
     Operator op;
@@ -127,12 +127,9 @@ Outcome modify(AppContext &ctx, const Operator &op, const QString &password, con
     if (password != confirmation)
         return Outcome::refuse(kMismatch, QStringLiteral("fedtMM"));
     const bool keepPassword = password == unchangedMarker();
-    Params params{{QStringLiteral(":UserName"), op.name},
-                  {QStringLiteral(":UserType"), op.type == 1 ? 1 : 0},
-                  {QStringLiteral(":UserTele"), op.tele},
-                  {QStringLiteral(":UserBZ"), op.bz},
-                  {QStringLiteral(":UserID"), op.id},
-                  {QStringLiteral(":admin"), kAdmin}};
+    Params params{{QStringLiteral(":UserName"), op.name}, {QStringLiteral(":UserType"), op.type == 1 ? 1 : 0},
+                  {QStringLiteral(":UserTele"), op.tele}, {QStringLiteral(":UserBZ"), op.bz},
+                  {QStringLiteral(":UserID"), op.id},     {QStringLiteral(":admin"), kAdmin}};
     if (!keepPassword)
         params.push_back({QStringLiteral(":UserPwd"), passwords::hash(password)});
     Transaction tx(db);
@@ -219,9 +216,9 @@ int effectiveCode(int code) {
 
 Granted granted(Database &db, const QString &id) {
     Granted g;
-    const RowSet r = db.query(
-        QStringLiteral("select PurviewID,QHTBZ from UserPurviews where UserID=:id order by QHTBZ,PurviewID"),
-        {{QStringLiteral(":id"), id}});
+    const RowSet r =
+        db.query(QStringLiteral("select PurviewID,QHTBZ from UserPurviews where UserID=:id order by QHTBZ,PurviewID"),
+                 {{QStringLiteral(":id"), id}});
     for (const auto &row : r.rows) {
         const int code = effectiveCode(row[0].toInt());
         const int side = row[1].toInt();
@@ -254,7 +251,8 @@ Outcome savePermissions(AppContext &ctx, const QString &id, const QString &name,
         if (!shown.isEmpty()) {
             Params params{{QStringLiteral(":id"), id}};
             const QString codes = inList(shown, params);
-            db.exec(QStringLiteral("Delete from UserPurviews where UserID=:id and PurviewID in (%1)").arg(codes), params);
+            db.exec(QStringLiteral("Delete from UserPurviews where UserID=:id and PurviewID in (%1)").arg(codes),
+                    params);
         }
         // Each row only while the operator exists: one deleted meanwhile gets no orphan rows.
         const QString insert = QStringLiteral("Insert Into UserPurviews(UserID,PurviewID,QHTBZ) "

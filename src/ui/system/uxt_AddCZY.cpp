@@ -94,7 +94,8 @@ void Tfrmxt_AddCZY::load(const QString &userId) {
     if (op->id.compare(operators::kAdmin, Qt::CaseInsensitive) == 0) {
         for (QWidget *w : std::initializer_list<QWidget *>{m_name, m_type, m_tele, m_ok})
             w->setEnabled(false);
-        m_ctx.prompts->message(QStringLiteral("提示"), Prompts::Icon::Information, QStringLiteral("超级管理员不能修改!"));
+        m_ctx.prompts->message(QStringLiteral("提示"), Prompts::Icon::Information,
+                               QStringLiteral("超级管理员不能修改!"));
     }
 }
 

@@ -56,8 +56,8 @@ Tfrmxt_qxGL::Tfrmxt_qxGL(AppContext &ctx, const QString &userId, QWidget *parent
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setAccessibleName(QStringLiteral("请选择要授权的操作员:"));
-    m_grid->gridModel()->setColumns({{QStringLiteral("工号"), QStringLiteral("UserID")},
-                                     {QStringLiteral("姓名"), QStringLiteral("UserName")}});
+    m_grid->gridModel()->setColumns(
+        {{QStringLiteral("工号"), QStringLiteral("UserID")}, {QStringLiteral("姓名"), QStringLiteral("UserName")}});
     connect(m_grid, &DataGrid::currentDataRowChanged, this,
             [this] { guard::run(m_ctx, windowTitle(), [this] { tickForCurrentRow(); }); });
     auto *prompt = new QLabel(QStringLiteral("请选择要授权的操作员:"), this);

@@ -41,9 +41,9 @@ QString storedPassword(Database &db, const QString &id) {
 // Rows of an operator as "code/side", ordered.
 QStringList purviews(Database &db, const QString &id) {
     QStringList out;
-    const RowSet r = db.query(
-        QStringLiteral("select PurviewID,QHTBZ from UserPurviews where UserID=:id order by PurviewID,QHTBZ"),
-        {{QStringLiteral(":id"), id}});
+    const RowSet r =
+        db.query(QStringLiteral("select PurviewID,QHTBZ from UserPurviews where UserID=:id order by PurviewID,QHTBZ"),
+                 {{QStringLiteral(":id"), id}});
     for (const auto &row : r.rows)
         out << QStringLiteral("%1/%2").arg(row[0].toInt()).arg(row[1].toInt());
     return out;
@@ -390,9 +390,9 @@ private slots:
         QVERIFY(!held.back.contains(4060));
 
         QString asked;
-        const Outcome o = operators::savePermissions(
-            *app.ctx, QStringLiteral("c01"), QStringLiteral("小张"), front, back, {1003, 1002}, {2011, 2030},
-            [&](const QString &q) { return asked = q, true; });
+        const Outcome o =
+            operators::savePermissions(*app.ctx, QStringLiteral("c01"), QStringLiteral("小张"), front, back,
+                                       {1003, 1002}, {2011, 2030}, [&](const QString &q) { return asked = q, true; });
         QVERIFY(o.ok);
         QCOMPARE(o.message, QStringLiteral("用户授权操作成功,新权限将在下次登录时生效!"));
         QCOMPARE(asked, QStringLiteral("确认要给操作员<小张>授权吗?"));
