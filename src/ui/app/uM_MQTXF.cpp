@@ -19,6 +19,7 @@
 #include "frontdesk/uxf_KHKD.h"
 #include "frontdesk/uxf_KXF.h"
 #include "frontdesk/uxf_KXFJZ.h"
+#include "frontdesk/uxf_jfth.h"
 #include "reports/ucx_kyecx.h"
 #include "system/uRelogin.h"
 
@@ -249,8 +250,10 @@ void TfrmM_MQTXF::buildToolbars() {
     connect(reserveItem, &QToolButton::clicked, this, [this] { reserve(); });
     connect(sms, &QToolButton::clicked, this, [this] { notYetOpen(); });
     connect(handoverItem, &QToolButton::clicked, this, [this] { handover(); });
-    for (QToolButton *later : {credit, reversal, points})
+    for (QToolButton *later : {credit, reversal})
         connect(later, &QToolButton::clicked, this, [this] { notYetOpen(); });
+    connect(points, &QToolButton::clicked, this,
+            [this] { act(QStringLiteral("积分兑换"), [this] { ShowPointsExchange(m_ctx, window()); }); });
     connect(cardQuery, &QToolButton::clicked, this,
             [this] { act(QStringLiteral("会员卡查询"), [this] { ShowCardBalanceQuery(m_ctx, window()); }); });
     connect(refresh, &QToolButton::clicked, m_refresh, &QToolButton::click);
