@@ -488,6 +488,9 @@ private slots:
                                          [](const auto &t) { return t.objectName == QStringLiteral("imgXT_SJBFHF"); });
         QVERIFY(navigation::tileEnabled(*app.ctx, *backup));
         QCOMPARE(app.ctx->user.accessMask, 2);
+        // The permission prompt asking for backup and restore accepts either row.
+        QVERIFY(login::checkUser2(app.db(), QStringLiteral("b01"), true, QStringLiteral("p"), 2030).ok);
+        QVERIFY(!login::checkUser2(app.db(), QStringLiteral("b01"), true, QStringLiteral("p"), 2031).ok);
     }
 
     // A new operator given front-desk rights only logs in to the front desk and holds exactly them.
