@@ -69,11 +69,11 @@ Tfrmxt_qxGL::Tfrmxt_qxGL(AppContext &ctx, const QString &userId, QWidget *parent
     m_frontNone = forms::checkBox(QStringLiteral("取消全选"), QStringLiteral("chkQTNone"), this);
     m_backAll = forms::checkBox(QStringLiteral("全选"), QStringLiteral("chkHTAll"), this);
     m_backNone = forms::checkBox(QStringLiteral("取消全选"), QStringLiteral("chkHTNone"), this);
-    // Two boxes share each caption: the accessible name also says which list they serve.
-    m_frontAll->setAccessibleName(QStringLiteral("前台操作权限 全选"));
-    m_frontNone->setAccessibleName(QStringLiteral("前台操作权限 取消全选"));
-    m_backAll->setAccessibleName(QStringLiteral("后台管理权限 全选"));
-    m_backNone->setAccessibleName(QStringLiteral("后台管理权限 取消全选"));
+    // Two boxes share each caption: announced by it, described by the list they serve.
+    for (QCheckBox *box : {m_frontAll, m_frontNone})
+        box->setAccessibleDescription(QStringLiteral("前台操作权限"));
+    for (QCheckBox *box : {m_backAll, m_backNone})
+        box->setAccessibleDescription(QStringLiteral("后台管理权限"));
     pairUp(m_frontAll, m_frontNone, m_front, &Tfrmxt_qxGL::tickAll);
     pairUp(m_backAll, m_backNone, m_back, &Tfrmxt_qxGL::tickAll);
 

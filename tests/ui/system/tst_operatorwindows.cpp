@@ -268,6 +268,13 @@ private slots:
         Tfrmxt_qxGL q(*app.ctx, QStringLiteral("admin"));
         q.show();
         QCOMPARE(q.backList()->count(), 42);
+        // Every control is announced by the text it shows.
+        for (const char *name : {"chkQTAll", "chkQTNone", "chkHTAll", "chkHTNone"}) {
+            auto *box = child<QCheckBox>(q, name);
+            QCOMPARE(box->accessibleName(), box->text());
+        }
+        QCOMPARE(q.frontList()->accessibleName(), QStringLiteral("前台操作权限"));
+        QCOMPARE(q.backList()->item(0)->text(), QStringLiteral("增加修改会员"));
         QTest::mouseClick(child<QPushButton>(q, "btnSave"), Qt::LeftButton);
         QCOMPARE(app.prompts.lastText(), QStringLiteral("没有要授权的操作员!"));
         QCOMPARE(q.focusWidget(), q.grid());
