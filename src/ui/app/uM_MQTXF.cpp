@@ -22,6 +22,7 @@
 #include "frontdesk/uxf_KXFBD.h"
 #include "frontdesk/uxf_KXFCD.h"
 #include "frontdesk/uxf_KXFJZ.h"
+#include "frontdesk/uxf_jfth.h"
 #include "reports/ucx_kyecx.h"
 #include "system/uRelogin.h"
 
@@ -252,8 +253,10 @@ void TfrmM_MQTXF::buildToolbars() {
     connect(reserveItem, &QToolButton::clicked, this, [this] { reserve(); });
     connect(sms, &QToolButton::clicked, this, [this] { notYetOpen(); });
     connect(handoverItem, &QToolButton::clicked, this, [this] { handover(); });
-    for (QToolButton *later : {credit, reversal, points})
+    for (QToolButton *later : {credit, reversal})
         connect(later, &QToolButton::clicked, this, [this] { notYetOpen(); });
+    connect(points, &QToolButton::clicked, this,
+            [this] { act(QStringLiteral("积分兑换"), [this] { ShowPointsExchange(m_ctx, window()); }); });
     connect(cardQuery, &QToolButton::clicked, this,
             [this] { act(QStringLiteral("会员卡查询"), [this] { ShowCardBalanceQuery(m_ctx, window()); }); });
     connect(refresh, &QToolButton::clicked, m_refresh, &QToolButton::click);
