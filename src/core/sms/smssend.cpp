@@ -43,13 +43,12 @@ Outcome badNumber() {
     return Outcome::refuse(QStringLiteral("输入格式不正确!"), QStringLiteral("fedtValue2"), Prompts::Icon::Error);
 }
 
-// Whether the whole number occurs in the gateway's list at position i: digits on either side
-// would make it part of a longer number.
 bool isDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
 // Takes one occurrence of number out of the gateway's list of sent numbers; false when none is left.
+// Only a whole number counts: with a digit on either side it is part of a longer one.
 bool takeSent(QString &list, const QString &number) {
     if (number.isEmpty())
         return false;
