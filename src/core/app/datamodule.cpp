@@ -144,6 +144,7 @@ void open(AppContext &ctx) {
         try {
             ctx.db = Database::connect(*server, databasePassword(ctx.appDir));
             schema::migrate(*ctx.db);
+            serverinstance::hold(*ctx.db);
         } catch (const DbError &e) {
             ctx.db.reset();
             throw DbError(QStringLiteral("无法打开数据库 %1\n%2").arg(server->describe(), e.text()), e.kind());

@@ -1,5 +1,7 @@
 #include "app/instancelock.h"
 
+#include "app/database.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -132,3 +134,23 @@ void InstanceLock::makeShared() {
     unlock();
     m_shared = lock(false, false);
 }
+
+namespace serverinstance {
+namespace {
+const QString kKey = QStringLiteral("hashtext(current_database() || '/' || current_schema())");
+} // namespace
+
+void hold(Database &db) {
+    if (db.engine() == Database::Engine::PostgreSQL)
+        db.scalar(QStringLiteral("select pg_try_advisory_lock_shared(%1)").arg(kKey));
+}
+
+bool takeAlone(Database &db) {
+    // A session never conflicts with its own locks: only the other programs' shared ones count.
+    return db.scalar(QStringLiteral("select pg_try_advisory_lock(%1)").arg(kKey)).toBool();
+}
+
+void endAlone(Database &db) {
+    db.scalar(QStringLiteral("select pg_advisory_unlock(%1)").arg(kKey));
+}
+} // namespace serverinstance

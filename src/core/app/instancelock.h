@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class Database;
+
 // Which programs have the database file open. Each holds a shared lock on a file beside the
 // database for as long as it runs; an operation that replaces or empties the whole database turns
 // its own lock into an exclusive one, which the system grants only while no other program holds
@@ -57,3 +59,13 @@ private:
     bool m_shared = false;
     bool m_exclusive = false;
 };
+
+// The same on a database server, where the other programs run on other workstations: each
+// program's session holds a shared advisory lock keyed on the database and schema; an exclusive
+// one is granted only while no other session holds the shared one. The server lets a session's
+// locks go when it ends.
+namespace serverinstance {
+void hold(Database &db);      // this program's shared lock (not waited for: a restore ends soon)
+bool takeAlone(Database &db); // false when another program is connected
+void endAlone(Database &db);
+} // namespace serverinstance

@@ -51,6 +51,40 @@ void log(AppContext &ctx, int purview, const QString &result, const QString &tex
 bool embedded(const AppContext &ctx) {
     return ctx.database().engine() == Database::Engine::Embedded;
 }
+
+// Alone with the database for the life of the scope: no other program has the file open, or no
+// other program is connected to the server database.
+class Alone {
+public:
+    explicit Alone(AppContext &ctx) : m_ctx(ctx), m_db(ctx.db.get()) {
+        if (embedded(ctx)) {
+            m_file = std::make_unique<InstanceLock::Alone>(InstanceLock::held(ctx.databasePath()));
+            m_alone = m_file->alone();
+        } else {
+            m_alone = m_server = serverinstance::takeAlone(*m_db);
+        }
+    }
+    ~Alone() {
+        // After a restore the context has a new session; the old one took its lock with it.
+        if (m_server && m_ctx.db.get() == m_db) {
+            try {
+                serverinstance::endAlone(*m_db);
+            } catch (const DbError &e) {
+                errorlog::write(QStringLiteral("释放数据库独占锁"), e);
+            }
+        }
+    }
+    Alone(const Alone &) = delete;
+    Alone &operator=(const Alone &) = delete;
+    bool alone() const { return m_alone; }
+
+private:
+    AppContext &m_ctx;
+    Database *m_db;
+    std::unique_ptr<InstanceLock::Alone> m_file;
+    bool m_server = false;
+    bool m_alone = false;
+};
 } // namespace
 
 QString proposedName(const QDate &today) {
@@ -172,8 +206,8 @@ Outcome restore(AppContext &ctx, const QString &source, const Confirm &confirm, 
     if (Outcome named = checkName(source, true); !named)
         return named;
     const bool file = embedded(ctx);
-    InstanceLock::Alone alone(file ? InstanceLock::held(ctx.databasePath()) : nullptr);
-    if (file && !alone.alone())
+    Alone alone(ctx);
+    if (!alone.alone())
         return sysRefusal(kOthersOpen);
     // The checked copy is what goes into the database: the chosen file may change meanwhile.
     QTemporaryFile work(QFileInfo(ctx.databasePath()).absoluteDir().filePath(QStringLiteral("restore-XXXXXX.dat")));
@@ -219,6 +253,9 @@ Outcome restore(AppContext &ctx, const QString &source, const Confirm &confirm, 
     try {
         auto fresh = datamodule::connectDatabase(ctx);
         schema::migrate(*fresh);
+        if (!file)
+            serverinstance::endAlone(ctx.database()); // else the new session's shared lock is refused
+        serverinstance::hold(*fresh);
         // No window keeps the old connection: they all reach the database through the context.
         ctx.db = std::move(fresh);
     } catch (const DbError &e) {
@@ -275,9 +312,8 @@ Outcome initialise(AppContext &ctx, const QString &password, const QString &agai
                    const Progress &progress) {
     if (Outcome typed = checkNewPassword(password, again); !typed)
         return typed;
-    const bool file = embedded(ctx);
-    InstanceLock::Alone alone(file ? InstanceLock::held(ctx.databasePath()) : nullptr);
-    if (file && !alone.alone())
+    Alone alone(ctx);
+    if (!alone.alone())
         return sysRefusal(kOthersOpen);
     if (!confirm(QStringLiteral("初始化后,所有数据将被删除,确定要继续此操作吗?")) ||
         !confirm(QStringLiteral("系统初始化后,所有数据将被删除,确定要进行初始化处理吗?")))

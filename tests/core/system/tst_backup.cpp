@@ -277,6 +277,26 @@ private slots:
             QVERIFY2(name.startsWith(QStringLiteral("ZevEdodOde.dat")), qPrintable(name));
     }
 
+    // On a server pg_restore refuses a file that is not its dump, in one transaction: no data changes.
+    void serverRestoreOfAForeignFileChangesNoData() {
+        if (!TestApp::onServer())
+            QSKIP("the server's restore");
+        if (serverToolsMissing())
+            QSKIP("pg_restore not installed");
+        TestApp app;
+        fill(app);
+        const QString file = app.dir.filePath(QStringLiteral("notes.dat"));
+        writeBytes(file, "not a dump at all");
+        const QStringList before = snapshot(app);
+        const Outcome r = backup::restore(*app.ctx, file, yes);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.message, QStringLiteral("备份数据库文件失败!"));
+        QStringList after = snapshot(app);
+        after.replaceInStrings(QStringLiteral("OpLog=2"), QStringLiteral("OpLog=1")); // the failure row
+        QCOMPARE(after, before);
+        QCOMPARE(count(app, QStringLiteral("OpLog"), QStringLiteral("PurviewID=4050 and Result='失败'")), 1);
+    }
+
     // A backup of the previous schema version is restorable: it comes back at the current one.
     void olderVersionIsBroughtUpToDate() {
         if (TestApp::onServer())
@@ -299,26 +319,45 @@ private slots:
     }
 
     void anotherProgramHoldsTheDatabase() {
-        if (TestApp::onServer())
-            QSKIP("the lock file is the embedded database's");
+        if (serverToolsMissing())
+            QSKIP("pg_dump/pg_restore not installed");
         TestApp app;
         fill(app);
         const QString file = app.dir.filePath(QStringLiteral("b.dat"));
         QVERIFY(backup::backup(*app.ctx, file, yes).ok);
         const QStringList before = snapshot(app);
         {
-            InstanceLock other(app.ctx->databasePath());
-            QVERIFY(other.held());
+            // Another program: a second process on the file, another workstation on the server.
+            std::unique_ptr<InstanceLock> otherFile;
+            std::unique_ptr<Database> otherSession;
+            if (TestApp::onServer()) {
+                otherSession = app.connectAgain();
+                serverinstance::hold(*otherSession);
+            } else {
+                otherFile = std::make_unique<InstanceLock>(app.ctx->databasePath());
+                QVERIFY(otherFile->held());
+            }
             QCOMPARE(backup::restore(*app.ctx, file, yes).message, backup::kOthersOpen);
             QCOMPARE(backup::initialise(*app.ctx, QStringLiteral("1"), QStringLiteral("1"), yes).message,
                      backup::kOthersOpen);
             QCOMPARE(snapshot(app), before);
+            // The server lets a session's locks go when its process ends, a moment after the
+            // client has gone; the other program lets go of it itself here so the next step
+            // does not race that moment.
+            if (otherSession)
+                otherSession->scalar(QStringLiteral("select pg_advisory_unlock_all()"));
         }
-        // Once it has gone, and ours is shared again afterwards: a second program still sees us.
-        QVERIFY(backup::restore(*app.ctx, file, yes).ok);
-        InstanceLock late(app.ctx->databasePath());
-        QVERIFY(late.held());
-        QVERIFY(!late.makeExclusive());
+        // Once it has gone the restore runs, and this program is seen by the next one afterwards.
+        const Outcome r = backup::restore(*app.ctx, file, yes);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        if (TestApp::onServer()) {
+            auto late = app.connectAgain();
+            QVERIFY(!serverinstance::takeAlone(*late));
+        } else {
+            InstanceLock late(app.ctx->databasePath());
+            QVERIFY(late.held());
+            QVERIFY(!late.makeExclusive());
+        }
     }
 
     void newPasswordChecks_data() {
