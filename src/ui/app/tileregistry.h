@@ -35,3 +35,4 @@ void registerCardIssueTiles(TileRegistry &registry);
 void registerSysParamTiles(TileRegistry &registry);
 void registerOplogViewTiles(TileRegistry &registry);
 void registerBackupTiles(TileRegistry &registry);
+void registerOperatorTiles(TileRegistry &registry);

@@ -13,4 +13,5 @@ void registerAllTiles(TileRegistry &registry) {
     registerSysParamTiles(registry);
     registerOplogViewTiles(registry);
     registerBackupTiles(registry);
+    registerOperatorTiles(registry);
 }
