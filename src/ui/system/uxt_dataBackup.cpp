@@ -86,8 +86,8 @@ void Tfrmxt_dataBackup::chooseFile() {
     }
     if (name.isEmpty())
         return;
-    if (QFileInfo(name).suffix().isEmpty())
-        name += QStringLiteral(".dat");
+    if (m_backup->isChecked() && QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".dat"); // the save dialog's default extension
     m_file->setText(QDir::toNativeSeparators(name));
 }
 
