@@ -286,9 +286,9 @@ Opened open(Database &db, const QString &handCard) {
 
 Opened openAccount(Database &db, qint64 accountId) {
     Opened r;
-    Statement st = db.prepare(QStringLiteral(
-        "select KHXFSN,GZJE,KHFKBZ,XFSPH,XFRH,ConsumeTime from KHGZXX left join ConsumeMaster on "
-        "KHGZXX.KHXFSN=ConsumeMaster.KHConsumeSN where ID=:id"));
+    Statement st = db.prepare(
+        QStringLiteral("select KHXFSN,GZJE,KHFKBZ,XFSPH,XFRH,ConsumeTime from KHGZXX left join ConsumeMaster on "
+                       "KHGZXX.KHXFSN=ConsumeMaster.KHConsumeSN where ID=:id"));
     st.bind(QStringLiteral(":id"), accountId);
     if (!st.next()) {
         r.outcome = Outcome::refuse(QStringLiteral("没有找到该挂账记录!"));

@@ -42,8 +42,7 @@ QString itemLine(const QString &name, Money price, qint64 quantity, Money amount
            receipt::padBytes(QString::number(quantity), 5) + amount.toPlainString();
 }
 
-QList<PosLine> receiptBody(const QString &bill, const QString &now, const RowSet &lines,
-                           const checkout::Result &r) {
+QList<PosLine> receiptBody(const QString &bill, const QString &now, const RowSet &lines, const checkout::Result &r) {
     QList<PosLine> out;
     const auto free = [&](const QString &t) { out << PosLine{PosLine::Free, t}; };
     const auto item = [&](const QString &t) { out << PosLine{PosLine::Item, t}; };

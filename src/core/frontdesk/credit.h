@@ -13,7 +13,7 @@
 namespace credit {
 
 enum class Field { Bill = 0, Customer = 1, Operator = 2, Card = 3 }; // 账单号, 顾客姓名, 操作员, 会员卡号
-enum class Paid { All = 0, Unpaid = 1, Paid = 2 };                 // 全部, 未付款, 已付款
+enum class Paid { All = 0, Unpaid = 1, Paid = 2 };                   // 全部, 未付款, 已付款
 
 struct Query {
     Field field = Field::Bill;
@@ -39,8 +39,7 @@ struct PosLine {
 
 // The receipt between the printer's opening (title, welcome) and closing (rule, footer, feed):
 // time, bill number, the lines with their marks, the totals, each tender used, tendered and change.
-QList<PosLine> receiptBody(const QString &bill, const QString &now, const RowSet &lines,
-                           const checkout::Result &r);
+QList<PosLine> receiptBody(const QString &bill, const QString &now, const RowSet &lines, const checkout::Result &r);
 
 // "消费项目       单价   数量 金额" item line: name to 15 bytes, price to 7, quantity to 5, amount.
 QString itemLine(const QString &name, Money price, qint64 quantity, Money amount);

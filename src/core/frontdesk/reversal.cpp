@@ -60,6 +60,8 @@ Member member(Database &db, const QString &cardId) {
 }
 
 RowSet lines(Database &db, const QString &bill) {
+    if (bill.isEmpty())
+        return {};
     return db.query(QStringLiteral("select ConsumeDetail.KHConsumeSN,ID,ConItemName,Unit,Price,Num,Cost,Rebate,RealPay,"
                                    "XDFlg,PrintFlg,ItemFlag,SM1 from ConsumeDetail inner join ConsumeMaster on "
                                    "ConsumeDetail.KHConsumeSN=ConsumeMaster.KHConsumeSN where ConsumeMaster.JZDH=:bill "
@@ -135,11 +137,10 @@ Outcome reverse(AppContext &ctx, const QString &bill, const Confirm &confirm) {
             const qint64 points = ctx.settings.baseScore.fen() != 0 ? b.points : 0;
             // The card the bill was paid with gets back what it paid; a returned card's money
             // has been paid out, so it gets nothing.
-            db.exec(QStringLiteral(
-                        "update CardInfo set Balance=Balance+:amount,"
-                        "TotalScore=case when TotalScore>:jf then TotalScore-:jf else 0 end,"
-                        "CurrentScore=case when CurrentScore>:jf then CurrentScore-:jf else 0 end,"
-                        "TotalExpenditure=TotalExpenditure-:amount where CardID=:card and CardState<>3"),
+            db.exec(QStringLiteral("update CardInfo set Balance=Balance+:amount,"
+                                   "TotalScore=case when TotalScore>:jf then TotalScore-:jf else 0 end,"
+                                   "CurrentScore=case when CurrentScore>:jf then CurrentScore-:jf else 0 end,"
+                                   "TotalExpenditure=TotalExpenditure-:amount where CardID=:card and CardState<>3"),
                     {{QStringLiteral(":amount"), QVariant::fromValue(b.card)},
                      {QStringLiteral(":jf"), points},
                      {QStringLiteral(":card"), b.cardId}});

@@ -16,6 +16,8 @@
 #include "frontdesk/boardicons.h"
 #include "frontdesk/boardmodels.h"
 #include "frontdesk/consumption.h"
+#include "frontdesk/uxf_CZ.h"
+#include "frontdesk/uxf_GZFK.h"
 #include "frontdesk/uxf_KHKD.h"
 #include "frontdesk/uxf_KXF.h"
 #include "frontdesk/uxf_KXFJZ.h"
@@ -249,7 +251,11 @@ void TfrmM_MQTXF::buildToolbars() {
     connect(reserveItem, &QToolButton::clicked, this, [this] { reserve(); });
     connect(sms, &QToolButton::clicked, this, [this] { notYetOpen(); });
     connect(handoverItem, &QToolButton::clicked, this, [this] { handover(); });
-    for (QToolButton *later : {credit, reversal, points})
+    connect(credit, &QToolButton::clicked, this,
+            [this] { act(QStringLiteral("挂账付款"), [this] { ShowCreditAccounts(m_ctx, window()); }); });
+    connect(reversal, &QToolButton::clicked, this,
+            [this] { act(QStringLiteral("冲销错误消费"), [this] { ShowReversal(m_ctx, window()); }); });
+    for (QToolButton *later : {points})
         connect(later, &QToolButton::clicked, this, [this] { notYetOpen(); });
     connect(cardQuery, &QToolButton::clicked, this,
             [this] { act(QStringLiteral("会员卡查询"), [this] { ShowCardBalanceQuery(m_ctx, window()); }); });

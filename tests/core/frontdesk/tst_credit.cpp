@@ -26,8 +26,8 @@ checkout::Group accountGroup(TestApp &app, qint64 id) {
     return o.group;
 }
 
-void addAccount(Database &db, const char *bill, const char *customer, const char *op, const char *card,
-                const char *at, int paid) {
+void addAccount(Database &db, const char *bill, const char *customer, const char *op, const char *card, const char *at,
+                int paid) {
     db.exec(QStringLiteral("insert into KHGZXX(KHXFSN,GZKH,GZJE,GZSM,KHFKBZ,GZSJ,CZYID,KHLX,CustKH) "
                            "values(:b,:c,1000,'',:p,:t,:o,0,:k)"),
             {{QStringLiteral(":b"), QString::fromUtf8(bill)},
@@ -144,9 +144,12 @@ private slots:
     void rollsBackTogether_data() {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("operation");
-        QTest::newRow("account stamp") << "KHGZXX" << "update";
-        QTest::newRow("card movement") << "CardBill" << "insert";
-        QTest::newRow("bill totals") << "ConsumeMaster" << "update";
+        QTest::newRow("account stamp") << "KHGZXX"
+                                       << "update";
+        QTest::newRow("card movement") << "CardBill"
+                                       << "insert";
+        QTest::newRow("bill totals") << "ConsumeMaster"
+                                     << "update";
     }
     void rollsBackTogether() {
         QFETCH(QString, table);
@@ -175,15 +178,14 @@ private slots:
         QTest::addColumn<int>("paid");
         QTest::addColumn<QStringList>("bills");
         const QDate none;
-        QTest::newRow("unpaid, unpaid first") << 0 << "" << false << none << none << 1
-                                              << QStringList{"202612010001", "202612310001", "202701010001"};
-        QTest::newRow("all: unpaid first") << 0 << "" << false << none << none << 0
-                                           << QStringList{"202612010001", "202612310001", "202701010001",
-                                                          "202612150001"};
+        QTest::newRow("unpaid, unpaid first")
+            << 0 << "" << false << none << none << 1 << QStringList{"202612010001", "202612310001", "202701010001"};
+        QTest::newRow("all: unpaid first")
+            << 0 << "" << false << none << none << 0
+            << QStringList{"202612010001", "202612310001", "202701010001", "202612150001"};
         QTest::newRow("paid") << 0 << "" << false << none << none << 2 << QStringList{"202612150001"};
         QTest::newRow("bill prefix") << 0 << "2026123" << false << none << none << 0 << QStringList{"202612310001"};
-        QTest::newRow("customer, % literal") << 1 << "王%" << false << none << none << 0
-                                             << QStringList{"202701010001"};
+        QTest::newRow("customer, % literal") << 1 << "王%" << false << none << none << 0 << QStringList{"202701010001"};
         QTest::newRow("customer quote") << 1 << "o'" << false << none << none << 0 << QStringList{"202612310001"};
         QTest::newRow("operator") << 2 << "CZ" << false << none << none << 0 << QStringList{"202612150001"};
         QTest::newRow("card") << 3 << "80" << false << none << none << 0 << QStringList{"202612010001"};
@@ -238,7 +240,7 @@ private slots:
         r.change = yuan("1.90");
         RowSet lines;
         lines.columns = {QStringLiteral("ConItemName"), QStringLiteral("Rebate"), QStringLiteral("ItemFlag"),
-                         QStringLiteral("Price"), QStringLiteral("Num"), QStringLiteral("RealPay")};
+                         QStringLiteral("Price"),       QStringLiteral("Num"),    QStringLiteral("RealPay")};
         lines.rows = {{QStringLiteral("足疗"), 100, 0, 6800, 1, 6800},
                       {QStringLiteral("可乐"), 0, 0, 550, 2, 0},
                       {QStringLiteral(" 搓背 "), 100, 1, 3050, 1, 3050}};

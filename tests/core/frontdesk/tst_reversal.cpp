@@ -145,11 +145,16 @@ private slots:
     void refused_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("message");
-        QTest::newRow("returned card") << "returned" << "该会员卡已退卡,不能冲账!";
-        QTest::newRow("reversed at another desk meanwhile") << "race" << "该账单已经冲账!";
-        QTest::newRow("card movement fails") << "CardBill" << "冲账失败!";
-        QTest::newRow("card update fails") << "CardInfo" << "冲账失败!";
-        QTest::newRow("log fails") << "OpLog" << "冲账失败!";
+        QTest::newRow("returned card") << "returned"
+                                       << "该会员卡已退卡,不能冲账!";
+        QTest::newRow("reversed at another desk meanwhile") << "race"
+                                                            << "该账单已经冲账!";
+        QTest::newRow("card movement fails") << "CardBill"
+                                             << "冲账失败!";
+        QTest::newRow("card update fails") << "CardInfo"
+                                           << "冲账失败!";
+        QTest::newRow("log fails") << "OpLog"
+                                   << "冲账失败!";
     }
     void refused() {
         QFETCH(QString, how);
@@ -164,8 +169,8 @@ private slots:
         else if (how == QLatin1String("race"))
             other = app.connectAgain();
         else
-            app.refuseWrites(how, how == QLatin1String("CardInfo") ? QStringLiteral("update")
-                                                                    : QStringLiteral("insert"),
+            app.refuseWrites(how,
+                             how == QLatin1String("CardInfo") ? QStringLiteral("update") : QStringLiteral("insert"),
                              QStringLiteral("disk on fire"));
         QString before = snapshot(db);
         const Outcome o = reversal::reverse(*app.ctx, t.main, [&](const QString &) {
@@ -205,16 +210,42 @@ private slots:
         QTest::addColumn<QStringList>("bills");
         const QDate nov1(2026, 11, 1), dec1(2026, 12, 1), dec31(2026, 12, 31);
         const QStringList all{"202610310001", "202612010001", "202612310001", "202612310002"};
-        QTest::newRow("30 days: the bill of 31 days ago is out")
-            << "" << "" << "" << "" << nov1 << dec31 << all.mid(1);
-        QTest::newRow("moved back") << "" << "" << "" << "" << QDate(2026, 10, 31) << dec31 << all;
-        QTest::newRow("last day included") << "" << "" << "" << "" << dec31 << dec31 << all.mid(2);
-        QTest::newRow("next day excluded") << "" << "" << "" << "" << dec1 << dec1 << QStringList{all.at(1)};
-        QTest::newRow("card prefix") << "80" << "" << "" << "" << nov1 << dec31 << QStringList{all.at(1)};
-        QTest::newRow("name, % literal") << "" << "王%" << "" << "" << nov1 << dec31 << QStringList{all.at(2)};
-        QTest::newRow("name, quote") << "" << "o'" << "" << "" << nov1 << dec31 << QStringList{all.at(3)};
-        QTest::newRow("operator") << "" << "" << "cz" << "" << nov1 << dec31 << QStringList{all.at(3)};
-        QTest::newRow("bill prefix") << "" << "" << "" << "20261231" << nov1 << dec31 << all.mid(2);
+        QTest::newRow("30 days: the bill of 31 days ago is out") << ""
+                                                                 << ""
+                                                                 << ""
+                                                                 << "" << nov1 << dec31 << all.mid(1);
+        QTest::newRow("moved back") << ""
+                                    << ""
+                                    << ""
+                                    << "" << QDate(2026, 10, 31) << dec31 << all;
+        QTest::newRow("last day included") << ""
+                                           << ""
+                                           << ""
+                                           << "" << dec31 << dec31 << all.mid(2);
+        QTest::newRow("next day excluded") << ""
+                                           << ""
+                                           << ""
+                                           << "" << dec1 << dec1 << QStringList{all.at(1)};
+        QTest::newRow("card prefix") << "80"
+                                     << ""
+                                     << ""
+                                     << "" << nov1 << dec31 << QStringList{all.at(1)};
+        QTest::newRow("name, % literal") << ""
+                                         << "王%"
+                                         << ""
+                                         << "" << nov1 << dec31 << QStringList{all.at(2)};
+        QTest::newRow("name, quote") << ""
+                                     << "o'"
+                                     << ""
+                                     << "" << nov1 << dec31 << QStringList{all.at(3)};
+        QTest::newRow("operator") << ""
+                                  << ""
+                                  << "cz"
+                                  << "" << nov1 << dec31 << QStringList{all.at(3)};
+        QTest::newRow("bill prefix") << ""
+                                     << ""
+                                     << ""
+                                     << "20261231" << nov1 << dec31 << all.mid(2);
     }
     void query() {
         QFETCH(QString, cardNo);
@@ -231,8 +262,8 @@ private slots:
                              {{QStringLiteral(":n"), QString::fromUtf8(n)}}, QStringLiteral("CustID"));
         };
         const qint64 zhang = cust("张三"), wang = cust("王%五"), oneil = cust("o'neil");
-        const auto bill_ = [&](const char *sn, const char *at, qint64 c, const char *cardId, const char *opId,
-                               int jzbz, int canceled) {
+        const auto bill_ = [&](const char *sn, const char *at, qint64 c, const char *cardId, const char *opId, int jzbz,
+                               int canceled) {
             db.exec(QStringLiteral("insert into ConsumeMaster(KHConsumeSN,JZDH,ConsumeTime,ConCustID,CardID,JZR_ID,"
                                    "JZBZ,IsCanceled,XFZL) values(:sn,:sn,:at,:c,:k,:o,:z,:x,100)"),
                     {{QStringLiteral(":sn"), QString::fromUtf8(sn)},

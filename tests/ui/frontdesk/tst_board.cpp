@@ -446,8 +446,7 @@ private slots:
 
     void laterWindowsSayNotYetOpen_data() {
         QTest::addColumn<QString>("item");
-        for (const char *item :
-             {"btnFSDX", "tbitemGZFK", "tbitemCXCWXF", "tbitemJFTH", "pmBD", "pmCD", "pmGZFK", "pmJFDH", "pmCZ"})
+        for (const char *item : {"btnFSDX", "tbitemJFTH", "pmBD", "pmCD", "pmJFDH"})
             QTest::newRow(item) << QString::fromLatin1(item);
     }
     void laterWindowsSayNotYetOpen() {
