@@ -21,6 +21,7 @@
 #include "frontdesk/uxf_KHKD.h"
 #include "frontdesk/uxf_KXF.h"
 #include "frontdesk/uxf_KXFJZ.h"
+#include "frontdesk/uxf_jfth.h"
 #include "reports/ucx_kyecx.h"
 #include "system/uRelogin.h"
 
@@ -255,8 +256,8 @@ void TfrmM_MQTXF::buildToolbars() {
             [this] { act(QStringLiteral("挂账付款"), [this] { ShowCreditAccounts(m_ctx, window()); }); });
     connect(reversal, &QToolButton::clicked, this,
             [this] { act(QStringLiteral("冲销错误消费"), [this] { ShowReversal(m_ctx, window()); }); });
-    for (QToolButton *later : {points})
-        connect(later, &QToolButton::clicked, this, [this] { notYetOpen(); });
+    connect(points, &QToolButton::clicked, this,
+            [this] { act(QStringLiteral("积分兑换"), [this] { ShowPointsExchange(m_ctx, window()); }); });
     connect(cardQuery, &QToolButton::clicked, this,
             [this] { act(QStringLiteral("会员卡查询"), [this] { ShowCardBalanceQuery(m_ctx, window()); }); });
     connect(refresh, &QToolButton::clicked, m_refresh, &QToolButton::click);

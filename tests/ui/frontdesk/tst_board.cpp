@@ -446,7 +446,7 @@ private slots:
 
     void laterWindowsSayNotYetOpen_data() {
         QTest::addColumn<QString>("item");
-        for (const char *item : {"btnFSDX", "tbitemJFTH", "pmBD", "pmCD", "pmJFDH"})
+        for (const char *item : {"btnFSDX", "pmBD", "pmCD"})
             QTest::newRow(item) << QString::fromLatin1(item);
     }
     void laterWindowsSayNotYetOpen() {
@@ -460,6 +460,28 @@ private slots:
         QCOMPARE(app.prompts.texts(), QStringList{kNotYetOpen});
         QCOMPARE(app.prompts.shown[0].title, QStringLiteral("提示"));
         QCOMPARE(app.prompts.shown[0].icon, Prompts::Icon::Information);
+    }
+
+    void pointsExchangeItemsOpenTheWindow_data() {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("toolbar") << "tbitemJFTH";
+        QTest::newRow("pop-up") << "pmJFDH";
+    }
+    void pointsExchangeItemsOpenTheWindow() {
+        QFETCH(QString, item);
+        TestApp app;
+        fixture(app.db());
+        app.loginAs(QStringLiteral("admin"));
+        TfrmM_MQTXF w(*app.ctx);
+        w.ApplyPermissions();
+        QStringList opened;
+        ModalHookGuard hook([&opened](QDialog &d) {
+            opened << d.objectName() + QLatin1Char('|') + d.windowTitle();
+            return int(QDialog::Rejected);
+        });
+        press(w, item);
+        QCOMPARE(opened, QStringList{QStringLiteral("Tfrmxf_jfth|积分兑换")});
+        QVERIFY(app.prompts.shown.isEmpty());
     }
 
     void doubleClickAndEnterActByIcon_data() {
