@@ -123,8 +123,8 @@ private slots:
         QCOMPARE(checkout::openAccount(db, id + 100).outcome.message, QStringLiteral("没有找到该挂账记录!"));
     }
 
-    // Two workstations hold the account open; the second payment finds it paid and writes nothing.
-    void twoWorkstations() {
+    // Two windows hold the account open; the second payment finds it paid and writes nothing.
+    void secondWindowFindsItPaid() {
         TestApp app;
         app.loginAs(QStringLiteral("admin"));
         const Three t = threeBills(app);
@@ -138,6 +138,25 @@ private slots:
         QCOMPARE(snapshot(app.db()), before);
         QCOMPARE(fixture::intOf(app.db(), "select count(*) from CardBill where OpType='消费' and CardID='现金消费'"),
                  1);
+    }
+
+    // The account's own row says paid (the bills still on credit): the stamp refuses, so the bills,
+    // the card and the log stay as they were.
+    void accountRowAlreadyPaid() {
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        const Three t = threeBills(app);
+        addMemberCard(app, yuan("500"));
+        const qint64 id = charged(app, t);
+        const auto g = accountGroup(app, id);
+        auto other = app.connectAgain();
+        other->exec(QStringLiteral("update KHGZXX set KHFKBZ=1"));
+        const QString before = snapshot(app.db());
+        const qint64 logs = fixture::intOf(app.db(), "select count(*) from OpLog where Result='成功'");
+        QCOMPARE(checkout::pay(*app.ctx, g, payAll(app, g, true), yes).outcome.message,
+                 QStringLiteral("该挂账已经付款!"));
+        QCOMPARE(snapshot(app.db()), before);
+        QCOMPARE(fixture::intOf(app.db(), "select count(*) from OpLog where Result='成功'"), logs);
     }
 
     // A failing write anywhere rolls the payment back: the account stays unpaid.

@@ -268,14 +268,26 @@ private slots:
         QCOMPARE(c.app.prompts.texts(), QStringList{QStringLiteral("对不起,没有找到要冲账的单据!")});
     }
 
-    void reversalOfAReturnedCardRefused() {
+    void reversalRefusedIsReported_data() {
+        QTest::addColumn<bool>("returned");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("returned card") << true << "该会员卡已退卡,不能冲账!";
+        QTest::newRow("card movement fails") << false << "冲账失败!";
+    }
+    void reversalRefusedIsReported() {
+        QFETCH(bool, returned);
+        QFETCH(QString, message);
         Centre c;
         c.payByCard();
-        c.app.db().exec(QStringLiteral("update CardInfo set CardState=3"));
+        if (returned)
+            c.app.db().exec(QStringLiteral("update CardInfo set CardState=3"));
+        else
+            c.app.refuseWrites(QStringLiteral("CardBill"), QStringLiteral("insert"), QStringLiteral("disk full"));
         Tfrmxf_CZ w(*c.app.ctx);
         w.show();
         click(w, "btnCZ");
-        QCOMPARE(c.app.prompts.lastText(), QStringLiteral("该会员卡已退卡,不能冲账!"));
+        QCOMPARE(c.app.prompts.lastText(), message);
+        QCOMPARE(c.number("select Balance from CardInfo where CardID='K001'"), 50000 - 11304);
         QCOMPARE(w.findChild<DataGrid *>(QStringLiteral("dbgrdZD"))->gridModel()->dataRowCount(), 1);
         QCOMPARE(c.number("select count(*) from ConsumeMaster where IsCanceled=1"), 0);
     }
