@@ -16,10 +16,13 @@
 #include "frontdesk/boardicons.h"
 #include "frontdesk/boardmodels.h"
 #include "frontdesk/consumption.h"
+#include "frontdesk/uKHYD.h"
 #include "frontdesk/uxf_CZ.h"
 #include "frontdesk/uxf_GZFK.h"
 #include "frontdesk/uxf_KHKD.h"
 #include "frontdesk/uxf_KXF.h"
+#include "frontdesk/uxf_KXFBD.h"
+#include "frontdesk/uxf_KXFCD.h"
 #include "frontdesk/uxf_KXFJZ.h"
 #include "frontdesk/uxf_jfth.h"
 #include "reports/ucx_kyecx.h"
@@ -526,7 +529,7 @@ void TfrmM_MQTXF::openBill() {
             return;
         const Outcome claim = handcards::claimForOpening(m_ctx.database(), card->no);
         if (claim.value == QStringLiteral("reserved")) {
-            notYetOpen(); // the reservation window
+            openReservation(card->no);
             return;
         }
         if (!outcome::show(m_ctx, this, claim)) {
@@ -566,9 +569,24 @@ void TfrmM_MQTXF::checkout() {
 void TfrmM_MQTXF::reserve() {
     act(QStringLiteral("预订"), [this] {
         const auto card = selectedCard(board::nothingSelectedText(board::Action::Reserve));
-        if (card && outcome::show(m_ctx, this, board::checkReserve(*card)))
-            notYetOpen();
+        if (!card || !outcome::show(m_ctx, this, board::checkReserve(*card)))
+            return;
+        // A free card is claimed for the window; a reserved one shows its reservation.
+        const Outcome claim = handcards::claimForOpening(m_ctx.database(), card->no);
+        if (claim.ok)
+            UpdateSPZT2(card->no, handcards::Opened);
+        else if (claim.value != QStringLiteral("reserved")) {
+            outcome::show(m_ctx, this, claim);
+            refreshCard(card->no);
+            return;
+        }
+        openReservation(card->no);
     });
+}
+
+void TfrmM_MQTXF::openReservation(const QString &no) {
+    ShowReservation(m_ctx, no, window());
+    refreshCard(no);
 }
 
 void TfrmM_MQTXF::CancelKDCZ() {
@@ -581,12 +599,20 @@ void TfrmM_MQTXF::CancelKDCZ() {
     });
 }
 
+// Merging and splitting change no card's state; the selected card's lines are shown again.
 void TfrmM_MQTXF::mergeBills() {
-    notYetOpen();
+    ShowMergeWindow(m_ctx, selectedNumber(), window());
+    act(QStringLiteral("合并账单"), [this] { cardSelectionChanged(); });
 }
 
 void TfrmM_MQTXF::splitBill() {
-    notYetOpen();
+    ShowSplitWindow(m_ctx, selectedNumber(), window());
+    act(QStringLiteral("拆分账单"), [this] { cardSelectionChanged(); });
+}
+
+QString TfrmM_MQTXF::selectedNumber() const {
+    const QModelIndexList sel = m_cardList->selectionModel()->selectedIndexes();
+    return sel.isEmpty() ? QString() : m_cards->card(sel.first().row()).no.trimmed();
 }
 
 void TfrmM_MQTXF::handover() {
