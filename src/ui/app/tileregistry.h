@@ -34,3 +34,4 @@ void registerCardLifeTiles(TileRegistry &registry);
 void registerCardIssueTiles(TileRegistry &registry);
 void registerSysParamTiles(TileRegistry &registry);
 void registerOplogViewTiles(TileRegistry &registry);
+void registerSmsAccountTiles(TileRegistry &registry);

@@ -12,4 +12,5 @@ void registerAllTiles(TileRegistry &registry) {
     registerCardIssueTiles(registry);
     registerSysParamTiles(registry);
     registerOplogViewTiles(registry);
+    registerSmsAccountTiles(registry);
 }
