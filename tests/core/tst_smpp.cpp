@@ -127,7 +127,7 @@ private slots:
         const int h = gw.SkOpen(QStringLiteral("127.0.0.1"), p->port);
         QVERIFY(h != 0);
         QCOMPARE(gw.SkSetTimeout(h, 5000), 0);
-        QCOMPARE(gw.SkLogin(h, user, password) == 0, accepted);
+        QCOMPARE(gw.SkLogin(h, user, password), accepted ? 0 : int(SmppGateway::Refused));
         const auto binds = p->records(QStringLiteral("bind_transceiver"));
         QCOMPARE(binds.size(), 1);
         QCOMPARE(binds[0].value(1), user);
@@ -161,7 +161,7 @@ private slots:
         QVERIFY(h != 0);
         QCOMPARE(gw.SkLogin(h, user, password), int(SmppGateway::TooLong));
         QVERIFY2(gw.lastError().contains(reason), qPrintable(gw.lastError()));
-        QVERIFY(!gw.lastError().contains(password));
+        QVERIFY(!gw.lastError().contains(password));                 // never repeats the password
         QCOMPARE(gw.SkKeepAlive(h), int(SmppGateway::NotConnected)); // nothing bound meanwhile
         QVERIFY(p->records(QStringLiteral("bind_transceiver")).isEmpty());
     }
@@ -240,7 +240,7 @@ private slots:
         QFETCH(QString, expected);
         auto p = peer();
         SmppOptions o;
-        o.zone = QTimeZone::fromSecondsAheadOfUtc(offset);
+        o.zone = QTimeZone(offset);
         SmppGateway gw(o);
         const int h = session(gw, *p);
         QByteArray b1, b2;

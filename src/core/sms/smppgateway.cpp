@@ -23,10 +23,13 @@
 #include <optional>
 
 // libsmpp34 last: its headers define short macros (Reserved, U32, ...).
+// The structs must come before the declarations that use them.
 extern "C" {
+// clang-format off
 #include <smpp34.h>
-#include <smpp34_params.h>
 #include <smpp34_structs.h>
+#include <smpp34_params.h>
+// clang-format on
 }
 
 namespace {
@@ -88,9 +91,14 @@ std::optional<Received> decode(const QByteArray &frame) {
     }
     AnyPdu pdu;
     std::memset(&pdu, 0, sizeof pdu);
-    if (smpp34_unpack(id, &pdu, reinterpret_cast<const uint8_t *>(frame.constData()), static_cast<int>(frame.size())) !=
-        0)
-        return std::nullopt;
+    const auto *bytes = reinterpret_cast<const uint8_t *>(frame.constData());
+    if (smpp34_unpack(id, &pdu, bytes, static_cast<int>(frame.size())) != 0) {
+        // libsmpp34 skips the body of an error response yet counts it against the length; the
+        // header it did read still tells which request was refused and why.
+        if ((id & GENERIC_NACK) == 0 || pdu.header.command_id != id || pdu.header.command_status == ESME_ROK)
+            return std::nullopt;
+        return Received{id, pdu.header.command_status, pdu.header.sequence_number, {}};
+    }
     Received r{pdu.header.command_id, pdu.header.command_status, pdu.header.sequence_number, {}};
     if (id == SUBMIT_SM_RESP)
         r.messageId = QByteArray(reinterpret_cast<const char *>(pdu.submitResp.message_id));
@@ -191,7 +199,7 @@ public:
         // A bound connection is left politely, and every login binds on a connection of its own.
         if (l->bound && l->connected())
             unbind(*l);
-        if (!l->connected() || l->bound) {
+        if (!l->connected()) {
             l->tls = options.tls;
             if (!connectLink(*l))
                 return SmppGateway::NotConnected;
@@ -453,7 +461,7 @@ private:
         u.command_id = UNBIND;
         u.sequence_number = l.nextSeq();
         request(l, UNBIND, &u, UNBIND_RESP);
-        l.bound = false;
+        dropSocket(l); // the gateway closes its side after unbind_resp
     }
 
     Submit submit(Link &l, const QString &number, const QByteArray &payload, bool concatenated,

@@ -103,7 +103,7 @@ private slots:
         QCOMPARE(items(port), (QStringList{QStringLiteral("9900"), QStringLiteral("9901"), QStringLiteral("9902")}));
         QCOMPARE(port->currentText(), QStringLiteral("9900"));
         QCOMPARE(child<QLineEdit>(w, "tsedtUserPwd")->echoMode(), QLineEdit::Password);
-        QCOMPARE(child<QLineEdit>(w, "tsedtUsername")->accessibleName(), QStringLiteral("账号"));
+        QCOMPARE(child<QLineEdit>(w, "tsedtUsername")->accessibleName(), QStringLiteral("账号:"));
     }
 
     void registerThroughTheWindow() {
