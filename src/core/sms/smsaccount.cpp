@@ -161,7 +161,8 @@ QString balanceText(AppContext &ctx) {
         return QStringLiteral("0.00");
     const qint64 tenths = balance;
     const qint64 a = tenths < 0 ? -tenths : tenths;
-    return QStringLiteral("%1%2.%30").arg(tenths < 0 ? QStringLiteral("-") : QString()).arg(a / 10).arg(a % 10);
+    return (tenths < 0 ? QStringLiteral("-") : QString()) + QString::number(a / 10) + QLatin1Char('.') +
+           QString::number(a % 10) + QLatin1Char('0');
 }
 
 } // namespace smsaccount
