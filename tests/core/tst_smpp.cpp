@@ -354,6 +354,14 @@ private slots:
         QTRY_COMPARE(p->records(QStringLiteral("deliver_sm_resp")).size(), 2);
     }
 
+    void answersTheGatewaysRequestsBetweenCalls() {
+        auto p = peer({QStringLiteral("--greet")});
+        SmppGateway gw;
+        session(gw, *p); // the peer asks right after the bind, and the client makes no further call
+        QTRY_COMPARE(p->records(QStringLiteral("enquire_link_resp")).size(), 1);
+        QTRY_COMPARE(p->records(QStringLiteral("deliver_sm_resp")).size(), 1);
+    }
+
     void keepAliveAsyncReportsOnTheCallersThread() {
         auto p = peer();
         SmppGateway gw;

@@ -7,6 +7,7 @@
 #  - with --drop-after N closes the connection on the submit that follows the first N,
 #  - with --silent accepts connections and never answers anything,
 #  - with --ping sends its own enquire_link and deliver_sm before answering each submit,
+#  - with --greet sends them right after accepting a bind,
 #  - with --balance TEXT also answers HTTP GET on a second port with TEXT as the body.
 # Every PDU received is one tab-separated line in --log: command, number (or system id),
 # data_coding, esm_class, schedule_delivery_time, hex of short_message.
@@ -19,10 +20,10 @@ use IO::Socket::INET;
 use Net::SMPP;
 
 my %o = (port => 0, system_id => 'tarvel', password => 'secret', refuse_suffix => '', drop_after => -1,
-         silent => 0, ping => 0, log => '', balance => undef);
+         silent => 0, ping => 0, greet => 0, log => '', balance => undef);
 GetOptions('port=i' => \$o{port}, 'system-id=s' => \$o{system_id}, 'password=s' => \$o{password},
            'refuse-suffix=s' => \$o{refuse_suffix}, 'drop-after=i' => \$o{drop_after}, 'silent' => \$o{silent},
-           'ping' => \$o{ping}, 'log=s' => \$o{log}, 'balance=s' => \$o{balance})
+           'ping' => \$o{ping}, 'greet' => \$o{greet}, 'log=s' => \$o{log}, 'balance=s' => \$o{balance})
     or die "usage: smpp-peer.pl [--port n] [--log file] ...\n";
 
 my $log;
@@ -74,6 +75,13 @@ sub serveHttp {
     close $c;
 }
 
+# The gateway's own requests, which the client must answer.
+sub ask {
+    my $s = shift;
+    $s->enquire_link(async => 1);
+    $s->deliver_sm(async => 1, source_addr => '10086', destination_addr => 'tarvel', short_message => 'hi');
+}
+
 sub handle {
     my ($s, $pdu) = @_;
     my $cmd = $pdu->{cmd};
@@ -83,6 +91,7 @@ sub handle {
         if ($pdu->{system_id} eq $o{system_id} && $pdu->{password} eq $o{password}) {
             $bound{$s} = 1;
             $s->bind_transceiver_resp(seq => $seq, system_id => 'peer');
+            ask($s) if $o{greet};
         } else {
             $s->bind_transceiver_resp(seq => $seq, system_id => 'peer', status => 0x0E);
         }
@@ -105,10 +114,7 @@ sub handle {
             drop($s);
             return;
         }
-        if ($o{ping}) {
-            $s->enquire_link(async => 1);
-            $s->deliver_sm(async => 1, source_addr => '10086', destination_addr => 'tarvel', short_message => 'hi');
-        }
+        ask($s) if $o{ping};
         my $number = $pdu->{destination_addr};
         if ($o{refuse_suffix} ne '' && index($o{refuse_suffix}, substr($number, -1)) >= 0) {
             $s->submit_sm_resp(seq => $seq, message_id => '', status => 0x0B);

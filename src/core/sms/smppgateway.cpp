@@ -156,6 +156,9 @@ public:
         m_busy = true;
         const int result = op();
         m_busy = false;
+        // What the gateway sent behind the last response is answered now, not at the next call.
+        for (auto &entry : m_links)
+            answerWhileIdle(*entry.second);
         return result;
     }
 
@@ -599,7 +602,7 @@ private:
 
     // Between operations: whatever the gateway sends is answered at once.
     void answerWhileIdle(Link &l) {
-        if (m_busy || !l.socket)
+        if (m_busy || !l.socket || (l.inbox.isEmpty() && l.socket->bytesAvailable() == 0))
             return;
         m_busy = true;
         l.inbox += l.socket->readAll();
