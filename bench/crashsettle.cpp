@@ -27,6 +27,7 @@
 #include "frontdesk/checkout.h"
 #include "frontdesk/consumption.h"
 #include "frontdesk/handcards.h"
+#include "frontdesk/merge.h"
 #include "schema/schema.h"
 
 #include <QCoreApplication>
@@ -286,22 +287,27 @@ int run(AppContext &ctx, FixedClock &clock, int count, int seed) {
     for (int i = 0; count <= 0 || i < count; ++i) {
         clock.advanceSecs(600);
         const QStringList cards = freeCards(db, 1 + rng->bounded(3));
-        QStringList bills;
+        QList<merge::Entry> opened;
         for (const QString &card : cards) {
             const QString bill = openWithLines(ctx, kit, card);
             if (!bill.isEmpty())
-                bills << bill;
+                opened.append({card, {}, bill});
         }
-        if (bills.size() > 1) {
-            // Merged under the first bill, in one transaction.
-            Transaction tx(db);
-            for (int b = 1; b < bills.size(); ++b)
-                db.exec(QStringLiteral("update ConsumeMaster set JZDH=:m where KHConsumeSN=:b and JZBZ=0"),
-                        {{QStringLiteral(":m"), bills.first()}, {QStringLiteral(":b"), bills.at(b)}});
-            tx.commit();
+        if (opened.size() > 1) {
+            // Merged under the first card as the merge window saves it; now and then the last card
+            // is split off again, as the split window saves it, and settled on its own.
+            const Outcome merged = merge::save(ctx, merge::Mode::Merge, opened.first().card, opened);
+            if (!merged.ok) {
+                std::fprintf(stderr, "not merged %s: %s\n", qPrintable(opened.first().bill),
+                             qPrintable(merged.message));
+            } else if (rng->bounded(4) == 0) {
+                const merge::Entry off = opened.takeLast();
+                if (merge::save(ctx, merge::Mode::Split, opened.first().card, opened).ok)
+                    settle(ctx, off.card);
+            }
         }
-        if (!cards.isEmpty())
-            settle(ctx, cards.at(rng->bounded(cards.size())));
+        if (!opened.isEmpty())
+            settle(ctx, opened.at(rng->bounded(opened.size())).card);
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "app/clock.h"
 #include "app/database.h"
 #include "app/util.h"
+#include "system/operators.h"
 
 #include <QDir>
 
@@ -34,8 +35,12 @@ void AppContext::LoadPermissions() {
     Statement st =
         db->prepare(QStringLiteral("select PurviewID from UserPurviews where UserID=:id order by PurviewID"));
     st.bind(QStringLiteral(":id"), operatorId);
-    while (st.next() && permissions.size() < 60)
-        permissions << st.value(0).toString();
+    while (st.next() && permissions.size() < 60) {
+        // A stored 4060 is the backup-and-restore right that the tile checks as 2030.
+        const QString code = QString::number(operators::effectiveCode(static_cast<int>(st.value(0).toLongLong())));
+        if (!permissions.contains(code))
+            permissions << code;
+    }
 }
 
 bool AppContext::HasPermission(const QString &code) const {

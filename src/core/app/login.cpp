@@ -2,6 +2,7 @@
 
 #include "app/database.h"
 #include "app/passwords.h"
+#include "system/operators.h"
 
 namespace login {
 namespace {
@@ -85,8 +86,11 @@ Outcome checkUser2(Database &db, const QString &id, bool idEnabled, const QStrin
     UserRow u;
     bool ok = findUser(db, id, u) && passwords::verify(u.pwd, password);
     if (ok && u.id != kAdmin) {
-        ok = db.scalar(QStringLiteral("select count(*) from UserPurviews where UserID=:id and PurviewID=:code"),
-                       {{QStringLiteral(":id"), u.id}, {QStringLiteral(":code"), code}})
+        // Backup and restore is also held as the older code 4060.
+        const int older = code == operators::kBackupCode ? operators::kOldBackupCode : code;
+        ok = db.scalar(
+                   QStringLiteral("select count(*) from UserPurviews where UserID=:id and PurviewID in (:code,:older)"),
+                   {{QStringLiteral(":id"), u.id}, {QStringLiteral(":code"), code}, {QStringLiteral(":older"), older}})
                  .toInt() > 0;
     }
     if (ok) {

@@ -163,6 +163,33 @@ void releaseClaim(Database &db, const QString &no) {
             {{kNo, no}});
 }
 
+bool reserveCard(Database &db, const QString &no, int fromState, const QString &holds, const QString &ydbh, int guests,
+                 const QString &note) {
+    db.exec(QStringLiteral("update SPXX set SP_RCSL=:guests,SP_State=3,BZ=:bz,KHConsumeSN=:ydbh where SP_No=:no and "
+                           "SP_State=:from and KHConsumeSN=:holds"),
+            {{QStringLiteral(":guests"), guests},
+             {QStringLiteral(":bz"), note},
+             {QStringLiteral(":ydbh"), ydbh},
+             {kNo, no},
+             {QStringLiteral(":from"), fromState},
+             {QStringLiteral(":holds"), holds}});
+    return db.changes() == 1;
+}
+
+bool cancelReservedCard(Database &db, const QString &no, const QString &ydbh) {
+    db.exec(QStringLiteral("update SPXX set SP_RCSL=1,SP_State=0,KHConsumeSN='' where SP_No=:no and SP_State=3 and "
+                           "KHConsumeSN=:ydbh"),
+            {{kNo, no}, {QStringLiteral(":ydbh"), ydbh}});
+    return db.changes() == 1;
+}
+
+bool releaseUnreserved(Database &db, const QString &no, int fromState, const QString &holds) {
+    db.exec(QStringLiteral("update SPXX set SP_State=0,KHConsumeSN='' where SP_No=:no and SP_State=:from and "
+                           "KHConsumeSN=:holds"),
+            {{kNo, no}, {QStringLiteral(":from"), fromState}, {QStringLiteral(":holds"), holds}});
+    return db.changes() == 1;
+}
+
 Outcome CancelKDCZ(AppContext &ctx, const QString &no) {
     Database &db = ctx.database();
     const auto card = find(db, no);

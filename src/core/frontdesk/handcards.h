@@ -77,6 +77,14 @@ Outcome claimForOpening(Database &db, const QString &no);
 // Gives a claimed card back (opened → free) when no bill was opened on it.
 void releaseClaim(Database &db, const QString &no);
 
+// Reservations: a card (as the window read it: state and what it holds) becomes reserved on the
+// reservation number with its guests and remark; a reserved card is freed when its reservation is
+// cancelled; a card left without a reservation is given back. Each returns whether the row changed.
+bool reserveCard(Database &db, const QString &no, int fromState, const QString &holds, const QString &ydbh, int guests,
+                 const QString &note);
+bool cancelReservedCard(Database &db, const QString &no, const QString &ydbh);
+bool releaseUnreserved(Database &db, const QString &no, int fromState, const QString &holds);
+
 // "清理手牌": frees a card stuck in state 2. A bill that has no line, in a group of its own, is
 // deleted with it; a card whose bill (or a bill merged into it) has lines is not freed.
 // One transaction.

@@ -34,4 +34,5 @@ void registerCardLifeTiles(TileRegistry &registry);
 void registerCardIssueTiles(TileRegistry &registry);
 void registerSysParamTiles(TileRegistry &registry);
 void registerOplogViewTiles(TileRegistry &registry);
+void registerOperatorTiles(TileRegistry &registry);
 void registerSmsAccountTiles(TileRegistry &registry);

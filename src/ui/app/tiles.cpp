@@ -12,5 +12,6 @@ void registerAllTiles(TileRegistry &registry) {
     registerCardIssueTiles(registry);
     registerSysParamTiles(registry);
     registerOplogViewTiles(registry);
+    registerOperatorTiles(registry);
     registerSmsAccountTiles(registry);
 }

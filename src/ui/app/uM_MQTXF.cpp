@@ -16,9 +16,13 @@
 #include "frontdesk/boardicons.h"
 #include "frontdesk/boardmodels.h"
 #include "frontdesk/consumption.h"
+#include "frontdesk/uKHYD.h"
 #include "frontdesk/uxf_KHKD.h"
 #include "frontdesk/uxf_KXF.h"
+#include "frontdesk/uxf_KXFBD.h"
+#include "frontdesk/uxf_KXFCD.h"
 #include "frontdesk/uxf_KXFJZ.h"
+#include "frontdesk/uxf_jfth.h"
 #include "reports/ucx_kyecx.h"
 #include "system/uRelogin.h"
 
@@ -249,8 +253,10 @@ void TfrmM_MQTXF::buildToolbars() {
     connect(reserveItem, &QToolButton::clicked, this, [this] { reserve(); });
     connect(sms, &QToolButton::clicked, this, [this] { notYetOpen(); });
     connect(handoverItem, &QToolButton::clicked, this, [this] { handover(); });
-    for (QToolButton *later : {credit, reversal, points})
+    for (QToolButton *later : {credit, reversal})
         connect(later, &QToolButton::clicked, this, [this] { notYetOpen(); });
+    connect(points, &QToolButton::clicked, this,
+            [this] { act(QStringLiteral("积分兑换"), [this] { ShowPointsExchange(m_ctx, window()); }); });
     connect(cardQuery, &QToolButton::clicked, this,
             [this] { act(QStringLiteral("会员卡查询"), [this] { ShowCardBalanceQuery(m_ctx, window()); }); });
     connect(refresh, &QToolButton::clicked, m_refresh, &QToolButton::click);
@@ -519,7 +525,7 @@ void TfrmM_MQTXF::openBill() {
             return;
         const Outcome claim = handcards::claimForOpening(m_ctx.database(), card->no);
         if (claim.value == QStringLiteral("reserved")) {
-            notYetOpen(); // the reservation window
+            openReservation(card->no);
             return;
         }
         if (!outcome::show(m_ctx, this, claim)) {
@@ -559,9 +565,24 @@ void TfrmM_MQTXF::checkout() {
 void TfrmM_MQTXF::reserve() {
     act(QStringLiteral("预订"), [this] {
         const auto card = selectedCard(board::nothingSelectedText(board::Action::Reserve));
-        if (card && outcome::show(m_ctx, this, board::checkReserve(*card)))
-            notYetOpen();
+        if (!card || !outcome::show(m_ctx, this, board::checkReserve(*card)))
+            return;
+        // A free card is claimed for the window; a reserved one shows its reservation.
+        const Outcome claim = handcards::claimForOpening(m_ctx.database(), card->no);
+        if (claim.ok)
+            UpdateSPZT2(card->no, handcards::Opened);
+        else if (claim.value != QStringLiteral("reserved")) {
+            outcome::show(m_ctx, this, claim);
+            refreshCard(card->no);
+            return;
+        }
+        openReservation(card->no);
     });
+}
+
+void TfrmM_MQTXF::openReservation(const QString &no) {
+    ShowReservation(m_ctx, no, window());
+    refreshCard(no);
 }
 
 void TfrmM_MQTXF::CancelKDCZ() {
@@ -574,12 +595,20 @@ void TfrmM_MQTXF::CancelKDCZ() {
     });
 }
 
+// Merging and splitting change no card's state; the selected card's lines are shown again.
 void TfrmM_MQTXF::mergeBills() {
-    notYetOpen();
+    ShowMergeWindow(m_ctx, selectedNumber(), window());
+    act(QStringLiteral("合并账单"), [this] { cardSelectionChanged(); });
 }
 
 void TfrmM_MQTXF::splitBill() {
-    notYetOpen();
+    ShowSplitWindow(m_ctx, selectedNumber(), window());
+    act(QStringLiteral("拆分账单"), [this] { cardSelectionChanged(); });
+}
+
+QString TfrmM_MQTXF::selectedNumber() const {
+    const QModelIndexList sel = m_cardList->selectionModel()->selectedIndexes();
+    return sel.isEmpty() ? QString() : m_cards->card(sel.first().row()).no.trimmed();
 }
 
 void TfrmM_MQTXF::handover() {

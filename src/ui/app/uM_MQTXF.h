@@ -87,6 +87,9 @@ private:
     // Re-reads a card and repaints it as the database has it.
     void refreshCard(const QString &no);
     void notYetOpen();
+    // The reservation window for a card (claimed or reserved); the card is repainted after it.
+    void openReservation(const QString &no);
+    QString selectedNumber() const;
     bool act(const QString &what, const std::function<void()> &fn);
 
     void openBill();   // btnKHKD

@@ -6,12 +6,15 @@
 #include "frontdesk/uxf_KHKD.h"
 
 #include <QAccessible>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
+#include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -241,8 +244,6 @@ private slots:
                                          << "btnKHKD" << QStringLiteral("该手牌已被占用!");
         QTest::newRow("开单, opened") << "A003"
                                       << "btnKHKD" << QStringLiteral("该手牌已经开单!");
-        QTest::newRow("开单, reserved") << "B001"
-                                        << "btnKHKD" << kNotYetOpen;
         QTest::newRow("消费, free") << "A001"
                                     << "btnKHXF" << QStringLiteral("该手牌未处于消费状态!");
         QTest::newRow("消费, reserved") << "B001"
@@ -259,10 +260,6 @@ private slots:
                                          << "btnKHYD" << QStringLiteral("该手牌已被占用!");
         QTest::newRow("预订, opened") << "A003"
                                       << "btnKHYD" << QStringLiteral("该手牌已经开单!");
-        QTest::newRow("预订, free") << "A001"
-                                    << "pmYD" << kNotYetOpen;
-        QTest::newRow("预订, reserved") << "B001"
-                                        << "btnKHYD" << kNotYetOpen;
         QTest::newRow("清理, free") << "A001"
                                     << "CancelKDCZ" << QStringLiteral("该手牌未处于开单状态!");
         QTest::newRow("清理, consuming") << "A002"
@@ -444,10 +441,132 @@ private slots:
         w.cardMenu()->hide();
     }
 
+    // 预订 and 客户开单 on a reserved card open the reservation window; a free card is claimed
+    // (opened) while it is open and given back when it closes without a reservation.
+    void reservationItemsOpenTheReservationWindow_data() {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("during"); // the card's state while the window is open
+        QTest::addColumn<int>("after");
+        QTest::newRow("预订, free") << "A001"
+                                    << "btnKHYD" << 2 << 0;
+        QTest::newRow("预定 pop-up, free") << "A001"
+                                           << "pmYD" << 2 << 0;
+        QTest::newRow("预订, reserved") << "B001"
+                                        << "btnKHYD" << 3 << 3;
+        QTest::newRow("客户开单, reserved") << "B001"
+                                            << "btnKHKD" << 3 << 3;
+    }
+    void reservationItemsOpenTheReservationWindow() {
+        QFETCH(QString, card);
+        QFETCH(QString, item);
+        QFETCH(int, during);
+        QFETCH(int, after);
+        TestApp app;
+        fixture(app.db());
+        app.loginAs(QStringLiteral("admin"));
+        TfrmM_MQTXF w(*app.ctx);
+        w.ApplyPermissions();
+        selectCard(w, card);
+        QStringList opened;
+        int stateDuring = -1, iconDuring = -1;
+        ModalHookGuard hook([&](QDialog &d) {
+            opened << d.objectName();
+            stateDuring = stateOf(app.db(), card);
+            iconDuring = iconOf(w, card);
+            return int(QDialog::Rejected);
+        });
+        press(w, item);
+        QCOMPARE(opened, QStringList{QStringLiteral("TfrmKHYD")});
+        QCOMPARE(app.prompts.texts(), QStringList{});
+        QCOMPARE(stateDuring, during);
+        QCOMPARE(iconDuring, during);
+        QCOMPARE(stateOf(app.db(), card), after);
+        QCOMPARE(iconOf(w, card), after);
+    }
+
+    // A reservation made in the window, and a reserved guest's arrival, repaint the card.
+    void reservationAndArrivalRepaintTheCard() {
+        TestApp app;
+        fixture(app.db());
+        app.loginAs(QStringLiteral("admin"));
+        TfrmM_MQTXF w(*app.ctx);
+        w.ApplyPermissions();
+        QStringList opened;
+        ModalHookGuard hook([&](QDialog &d) {
+            opened << d.objectName();
+            if (d.objectName() == QStringLiteral("TfrmKHYD")) {
+                if (!child<QWidget>(d, "btnKDXF")->isHidden()) { // a reservation is held
+                    child<QPushButton>(d, "btnKDXF")->click();
+                } else {
+                    child<QLineEdit>(d, "fedtYDR")->setText(QStringLiteral("王先生"));
+                    child<QTimeEdit>(d, "dpSJ")->setTime(QTime(11, 0));
+                    child<QPushButton>(d, "btnYD")->click();
+                }
+                return d.result();
+            }
+            return int(QDialog::Rejected);
+        });
+        selectCard(w, QStringLiteral("A001"));
+        press(w, QStringLiteral("btnKHYD"));
+        QCOMPARE(app.prompts.texts(), QStringList{});
+        QCOMPARE(stateOf(app.db(), QStringLiteral("A001")), 3);
+        QCOMPARE(iconOf(w, QStringLiteral("A001")), 3);
+        QCOMPARE(popupAction(w, QStringLiteral("pmYD"))->isEnabled(), true);
+        QCOMPARE(popupAction(w, QStringLiteral("pmKHKD"))->isEnabled(), false);
+
+        // The guest arrives: the bill is opened and consumption follows.
+        opened.clear();
+        press(w, QStringLiteral("btnKHKD"));
+        QCOMPARE(app.prompts.texts(), QStringList{QStringLiteral("确认开单消费?")});
+        QVERIFY(consumptionReached(opened, app.prompts));
+        const int state = stateOf(app.db(), QStringLiteral("A001"));
+        QVERIFY(state == 1 || state == 2);
+        QCOMPARE(iconOf(w, QStringLiteral("A001")), state);
+        QCOMPARE(app.db().scalar(QStringLiteral("select ydzt from ydxxb where spbh='A001'")).toInt(), 4);
+    }
+
+    // 合并账单 and 拆分账单 open their windows with the selected card, or none.
+    void mergeAndSplitOpenTheirWindows_data() {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("merge, consuming") << "A002"
+                                          << "pmBD"
+                                          << "TfrmKXFBD";
+        QTest::newRow("split, consuming") << "A002"
+                                          << "pmCD"
+                                          << "TfrmKXFCD";
+        QTest::newRow("merge, none") << QString() << "pmBD"
+                                     << "TfrmKXFBD";
+    }
+    void mergeAndSplitOpenTheirWindows() {
+        QFETCH(QString, card);
+        QFETCH(QString, item);
+        QFETCH(QString, window);
+        TestApp app;
+        fixture(app.db());
+        app.loginAs(QStringLiteral("admin"));
+        TfrmM_MQTXF w(*app.ctx);
+        w.ApplyPermissions();
+        if (!card.isEmpty())
+            selectCard(w, card);
+        QStringList opened;
+        QString main;
+        ModalHookGuard hook([&](QDialog &d) {
+            opened << d.objectName();
+            main = child<QComboBox>(d, "cmbZCZ")->currentText();
+            return int(QDialog::Rejected);
+        });
+        popupAction(w, item)->trigger();
+        QCOMPARE(opened, QStringList{window});
+        QCOMPARE(main, card);
+        QCOMPARE(app.prompts.texts(), QStringList{});
+    }
+
     void laterWindowsSayNotYetOpen_data() {
         QTest::addColumn<QString>("item");
-        for (const char *item :
-             {"btnFSDX", "tbitemGZFK", "tbitemCXCWXF", "tbitemJFTH", "pmBD", "pmCD", "pmGZFK", "pmJFDH", "pmCZ"})
+        for (const char *item : {"btnFSDX", "tbitemGZFK", "tbitemCXCWXF", "pmGZFK", "pmCZ"})
             QTest::newRow(item) << QString::fromLatin1(item);
     }
     void laterWindowsSayNotYetOpen() {
@@ -461,6 +580,28 @@ private slots:
         QCOMPARE(app.prompts.texts(), QStringList{kNotYetOpen});
         QCOMPARE(app.prompts.shown[0].title, QStringLiteral("提示"));
         QCOMPARE(app.prompts.shown[0].icon, Prompts::Icon::Information);
+    }
+
+    void pointsExchangeItemsOpenTheWindow_data() {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("toolbar") << "tbitemJFTH";
+        QTest::newRow("pop-up") << "pmJFDH";
+    }
+    void pointsExchangeItemsOpenTheWindow() {
+        QFETCH(QString, item);
+        TestApp app;
+        fixture(app.db());
+        app.loginAs(QStringLiteral("admin"));
+        TfrmM_MQTXF w(*app.ctx);
+        w.ApplyPermissions();
+        QStringList opened;
+        ModalHookGuard hook([&opened](QDialog &d) {
+            opened << d.objectName() + QLatin1Char('|') + d.windowTitle();
+            return int(QDialog::Rejected);
+        });
+        press(w, item);
+        QCOMPARE(opened, QStringList{QStringLiteral("Tfrmxf_jfth|积分兑换")});
+        QVERIFY(app.prompts.shown.isEmpty());
     }
 
     void doubleClickAndEnterActByIcon_data() {
@@ -511,8 +652,8 @@ private slots:
                 QVERIFY(!opened.contains(QStringLiteral("TfrmKHKD")));
                 QVERIFY(consumptionReached(opened, app.prompts));
             } else {
-                QCOMPARE(opened, QStringList{});
-                QCOMPARE(app.prompts.texts(), QStringList{kNotYetOpen});
+                QCOMPARE(opened, QStringList{QStringLiteral("TfrmKHYD")});
+                QCOMPARE(app.prompts.texts(), QStringList{});
             }
         }
     }
