@@ -438,7 +438,7 @@ private:
         copyText(b.system_id, user.toUtf8());
         copyText(b.password, password.toUtf8());
         b.interface_version = SMPP_VERSION;
-        const auto resp = request(l, BIND_TRANSCEIVER, &b, BIND_TRANSCEIVER_RESP);
+        const auto resp = request(l, BIND_TRANSCEIVER, &b, b.sequence_number, BIND_TRANSCEIVER_RESP);
         if (!resp)
             return SmppGateway::NotConnected;
         if (resp->id != BIND_TRANSCEIVER_RESP || resp->status != ESME_ROK) {
@@ -454,7 +454,7 @@ private:
         std::memset(&e, 0, sizeof e);
         e.command_id = ENQUIRE_LINK;
         e.sequence_number = l.nextSeq();
-        const auto resp = request(l, ENQUIRE_LINK, &e, ENQUIRE_LINK_RESP);
+        const auto resp = request(l, ENQUIRE_LINK, &e, e.sequence_number, ENQUIRE_LINK_RESP);
         return resp && resp->id == ENQUIRE_LINK_RESP && resp->status == ESME_ROK;
     }
 
@@ -463,7 +463,7 @@ private:
         std::memset(&u, 0, sizeof u);
         u.command_id = UNBIND;
         u.sequence_number = l.nextSeq();
-        request(l, UNBIND, &u, UNBIND_RESP);
+        request(l, UNBIND, &u, u.sequence_number, UNBIND_RESP);
         dropSocket(l); // the gateway closes its side after unbind_resp
     }
 
@@ -482,7 +482,7 @@ private:
         s.data_coding = 0x08;
         s.sm_length = static_cast<uint8_t>(payload.size());
         std::memcpy(s.short_message, payload.constData(), static_cast<std::size_t>(payload.size()));
-        const auto resp = request(l, SUBMIT_SM, &s, SUBMIT_SM_RESP);
+        const auto resp = request(l, SUBMIT_SM, &s, s.sequence_number, SUBMIT_SM_RESP);
         if (!resp)
             return Submit::Lost;
         return resp->id == SUBMIT_SM_RESP && resp->status == ESME_ROK && !resp->messageId.isEmpty() ? Submit::Accepted
@@ -492,8 +492,7 @@ private:
     // Sends one request and waits for its response, answering what the gateway asks meanwhile.
     // Without a response in time the connection is closed: a late answer must not be taken for
     // the next request's.
-    std::optional<Received> request(Link &l, quint32 type, void *pdu, quint32 responseId) {
-        const quint32 seq = static_cast<generic_nack_t *>(pdu)->sequence_number;
+    std::optional<Received> request(Link &l, quint32 type, void *pdu, quint32 seq, quint32 responseId) {
         const QByteArray frame = pack(type, pdu);
         if (frame.isEmpty()) {
             setError(QStringLiteral("短信报文编码失败: %1").arg(QString::fromLocal8Bit(smpp34_strerror)));
