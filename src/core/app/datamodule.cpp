@@ -4,6 +4,7 @@
 #include "app/clock.h"
 #include "app/database.h"
 #include "app/errorlog.h"
+#include "app/instancelock.h"
 #include "app/util.h"
 #include "printing/inifile.h"
 #include "schema/schema.h"
@@ -146,6 +147,7 @@ void open(AppContext &ctx) {
         try {
             ctx.db = Database::connect(*server, databasePassword(ctx.appDir));
             schema::migrate(*ctx.db);
+            serverinstance::hold(*ctx.db);
         } catch (const DbError &e) {
             ctx.db.reset();
             throw DbError(QStringLiteral("无法打开数据库 %1\n%2").arg(server->describe(), e.text()), e.kind());
@@ -164,6 +166,7 @@ void openFile(AppContext &ctx) {
         throw DbError(QStringLiteral("无法创建数据目录 ") + info.absolutePath());
     if (info.exists() && !info.isReadable())
         throw DbError(QStringLiteral("没有读取数据库文件的权限: ") + path);
+    InstanceLock::hold(path);
     try {
         ctx.db = Database::open(path, databasePassword(ctx.appDir));
         schema::migrate(*ctx.db);
@@ -204,6 +207,7 @@ void close(AppContext &ctx) {
         }
     }
     ctx.db.reset();
+    InstanceLock::release(ctx.databasePath());
 }
 
 QString backupTarget(const QString &folder) {

@@ -46,6 +46,7 @@ public:
     virtual QString cipherVersion() = 0;
     virtual void backupTo(const QString &target, const std::function<void(int, int)> &progress) = 0;
     virtual void checkpoint() = 0;
+    virtual void restoreFrom(const QString &source, const std::function<void(int, int)> &progress) = 0;
     // The engine's own connection (sqlite3 * or PGconn *), for the benchmarks' statement tracing only.
     virtual void *nativeHandle() const = 0;
 };

@@ -34,5 +34,7 @@ void registerCardLifeTiles(TileRegistry &registry);
 void registerCardIssueTiles(TileRegistry &registry);
 void registerSysParamTiles(TileRegistry &registry);
 void registerOplogViewTiles(TileRegistry &registry);
+void registerBackupTiles(TileRegistry &registry);
 void registerOperatorTiles(TileRegistry &registry);
+void registerSmsSendTiles(TileRegistry &registry);
 void registerSmsAccountTiles(TileRegistry &registry);

@@ -12,6 +12,8 @@ void registerAllTiles(TileRegistry &registry) {
     registerCardIssueTiles(registry);
     registerSysParamTiles(registry);
     registerOplogViewTiles(registry);
+    registerBackupTiles(registry);
     registerOperatorTiles(registry);
+    registerSmsSendTiles(registry);
     registerSmsAccountTiles(registry);
 }

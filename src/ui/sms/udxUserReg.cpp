@@ -82,7 +82,7 @@ void TfrmdxUserReg::registerAccount() {
         accept();
 }
 
-int ShowSmsAccount(AppContext &ctx, QWidget *parent) {
+bool ShowSmsAccount(AppContext &ctx, QWidget *parent) {
     TfrmdxUserReg w(ctx, parent);
-    return modal::exec(w);
+    return modal::exec(w) == QDialog::Accepted;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/windowbase.h"
+#include "sms/smsaccountopen.h" // ShowSmsAccount opens this window
 
 class QCheckBox;
 class QComboBox;
@@ -22,7 +23,3 @@ private:
     QLineEdit *m_user, *m_password, *m_balanceUrl;
     QCheckBox *m_tls;
 };
-
-// Opens the window modally; Accepted after a successful login. The send windows open it when no
-// gateway login exists.
-int ShowSmsAccount(AppContext &ctx, QWidget *parent = nullptr);

@@ -127,7 +127,7 @@ private slots:
             opened << d.objectName();
             return int(QDialog::Rejected);
         });
-        auto *unbuilt = child<QToolButton>(*w.backOffice(), "imgDX_YDDX");
+        auto *unbuilt = child<QToolButton>(*w.backOffice(), "imgCX_CWBB");
         QVERIFY(unbuilt->isEnabled());
         unbuilt->click();
         QCOMPARE(app.prompts.shown.size(), 1);
