@@ -18,6 +18,20 @@ GridColumn orderedColumn() {
             }};
 }
 
+QList<GridColumn> settledColumns(const QString &paidTitle) {
+    return {
+        itemColumn(QStringLiteral("消费项目名称")),
+        {QStringLiteral("单 位"), QStringLiteral("Unit")},
+        {QStringLiteral("单 价"), QStringLiteral("Price"), GridColumn::Money},
+        {QStringLiteral("数 量"), QStringLiteral("Num"), GridColumn::Integer, true},
+        {QStringLiteral("应收金额"), QStringLiteral("Cost"), GridColumn::Money, true},
+        {QStringLiteral("折扣(%)"), QStringLiteral("Rebate"), GridColumn::Integer},
+        {paidTitle, QStringLiteral("RealPay"), GridColumn::Money, true},
+        orderedColumn(),
+        {QStringLiteral("退菜说明"), QStringLiteral("SM1")},
+    };
+}
+
 QColor rowColor(const RowSet &rs, int r) {
     QColor c;
     if (rs.value(r, QStringLiteral("Rebate")).toInt() == 0)

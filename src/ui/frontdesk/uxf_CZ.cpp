@@ -115,17 +115,7 @@ Tfrmxf_CZ::Tfrmxf_CZ(AppContext &ctx, QWidget *parent) : WindowBase(ctx, parent)
     m_lines->setObjectName(QStringLiteral("dbgrdMX"));
     m_lines->setAccessibleName(QStringLiteral("账单明细"));
     GridModel *lines = m_lines->gridModel();
-    lines->setColumns({
-        billlines::itemColumn(QStringLiteral("消费项目名称")),
-        {QStringLiteral("单 位"), QStringLiteral("Unit")},
-        {QStringLiteral("单 价"), QStringLiteral("Price"), GridColumn::Money},
-        {QStringLiteral("数 量"), QStringLiteral("Num"), GridColumn::Integer, true},
-        {QStringLiteral("应收金额"), QStringLiteral("Cost"), GridColumn::Money, true},
-        {QStringLiteral("折扣(%)"), QStringLiteral("Rebate"), GridColumn::Integer},
-        {QStringLiteral("实际金额"), QStringLiteral("RealPay"), GridColumn::Money, true},
-        billlines::orderedColumn(),
-        {QStringLiteral("退菜说明"), QStringLiteral("SM1")},
-    });
+    lines->setColumns(billlines::settledColumns(QStringLiteral("实际金额")));
     lines->setFooter(true);
     lines->setRowColor(billlines::rowColor);
     (new QVBoxLayout(m_linesBox))->addWidget(m_lines);

@@ -119,17 +119,7 @@ Tfrmxf_GZFK::Tfrmxf_GZFK(AppContext &ctx, QWidget *parent) : WindowBase(ctx, par
     m_lines->setObjectName(QStringLiteral("dbgrdMX"));
     m_lines->setAccessibleName(QStringLiteral("消费明细"));
     GridModel *lines = m_lines->gridModel();
-    lines->setColumns({
-        billlines::itemColumn(QStringLiteral("消费项目名称")),
-        {QStringLiteral("单 位"), QStringLiteral("Unit")},
-        {QStringLiteral("单 价"), QStringLiteral("Price"), GridColumn::Money},
-        {QStringLiteral("数 量"), QStringLiteral("Num"), GridColumn::Integer, true},
-        {QStringLiteral("应收金额"), QStringLiteral("Cost"), GridColumn::Money, true},
-        {QStringLiteral("折扣(%)"), QStringLiteral("Rebate"), GridColumn::Integer},
-        {QStringLiteral("实收金额"), QStringLiteral("RealPay"), GridColumn::Money, true},
-        billlines::orderedColumn(),
-        {QStringLiteral("退菜说明"), QStringLiteral("SM1")},
-    });
+    lines->setColumns(billlines::settledColumns(QStringLiteral("实收金额")));
     lines->setFooter(true);
     lines->setRowColor(billlines::rowColor);
 
