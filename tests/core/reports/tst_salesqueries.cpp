@@ -97,7 +97,8 @@ private slots:
         QCOMPARE(column(bills, QStringLiteral("KHConsumeSN")), QStringList{main});
         QCOMPARE(bills.money(0, QStringLiteral("SJXFCJE")), yuan("166")); // 68 + 30 + 68
         const QString card = bills.value(0, QStringLiteral("CardID")).toString();
-        QCOMPARE(salesqueries::salesCardText(card, bills.value(0, QStringLiteral("JZBZ")).toInt()), QStringLiteral("散客消费"));
+        QCOMPARE(salesqueries::salesCardText(card, bills.value(0, QStringLiteral("JZBZ")).toInt()),
+                 QStringLiteral("散客消费"));
         QCOMPARE(bills.value(0, QStringLiteral("CustomerName")).toString(), QStringLiteral("无卡会员"));
 
         const RowSet chart = itemSales(app.db(), {}, today, today);
@@ -165,8 +166,8 @@ private slots:
         TestApp app;
         Database &db = app.db();
         exec(db, "insert into RebateInfo(TypeName,Rebate) values('金卡',90)");
-        const qint64 cust =
-            db.insert(QStringLiteral("insert into CustomerInfo(CustomerName) values('李四')"), {}, QStringLiteral("CustID"));
+        const qint64 cust = db.insert(QStringLiteral("insert into CustomerInfo(CustomerName) values('李四')"), {},
+                                      QStringLiteral("CustID"));
         exec(db, "insert into CardInfo(CardID,CardType,CardCustID,CardState) values('8001',1,:c,1)",
              {{QStringLiteral(":c"), cust}});
         header(db, QStringLiteral("K1"), QStringLiteral("2026-11-30 10:00:00"), 1, 0, {}, QStringLiteral("01"),
@@ -174,7 +175,8 @@ private slots:
         db.exec(QStringLiteral("update ConsumeMaster set ConCustID=:c where KHConsumeSN='K1'"),
                 {{QStringLiteral(":c"), cust}});
         header(db, QStringLiteral("K2"), QStringLiteral("2026-11-30 11:00:00"));
-        const RowSet rs = salesBills(db, {QStringLiteral("80"), QStringLiteral("李"), {}, QStringLiteral("金"), kFrom, kTo});
+        const RowSet rs =
+            salesBills(db, {QStringLiteral("80"), QStringLiteral("李"), {}, QStringLiteral("金"), kFrom, kTo});
         QCOMPARE(column(rs, QStringLiteral("KHConsumeSN")), QStringList{"K1"});
         QCOMPARE(rs.value(0, QStringLiteral("TypeName")).toString(), QStringLiteral("金卡"));
         QCOMPARE(rs.money(0, QStringLiteral("SJXFCJE")), yuan("12.34"));
@@ -196,7 +198,8 @@ private slots:
         QCOMPARE(rs.size(), 5);
         QCOMPARE(rs.value(2, QStringLiteral("itemSL")).toDouble(), 4.0);
         QVERIFY(rs.value(0, QStringLiteral("itemSL")).isNull());
-        QCOMPARE(column(itemStock(db, false, QStringLiteral("可")), QStringLiteral("Description")), QStringList{"可乐"});
+        QCOMPARE(column(itemStock(db, false, QStringLiteral("可")), QStringLiteral("Description")),
+                 QStringList{"可乐"});
         QCOMPARE(column(itemStock(db, true, QStringLiteral("c")), QStringLiteral("Description")),
                  (QStringList{"搓背", "茶水"}));
         exec(db, "insert into ZKSP(ItemName,THLJSL,DefItemSL) values('毛巾',10,3.5),('拖鞋',2,2)");
