@@ -2,6 +2,7 @@
 #include "app/tileregistry.h"
 #include "common/modal.h"
 #include "reports/uCX_JBXX.h"
+#include "reports/uCX_XF.h"
 #include "reports/uCX_YDXX.h"
 #include "reports/ucx_khxfczxx.h"
 #include "reports/ucx_spkccx.h"
@@ -22,4 +23,5 @@ void registerSalesReportTiles(TileRegistry &registry) {
     registry.add(QStringLiteral("imgCX_XFCZCX"), opens<Tfrmcx_khxfczxx>());
     registry.add(QStringLiteral("imgCX_YDKHCX"), opens<TfrmCX_YDXX>());
     registry.add(QStringLiteral("imgCX_YGJJB"), opens<TfrmCX_JBXX>());
+    registry.add(QStringLiteral("imgCX_CWBB"), opens<TfrmCX_XF>());
 }

@@ -7,6 +7,7 @@
 #include "common/datagrid.h"
 #include "common/modal.h"
 #include "reports/uCX_JBXX.h"
+#include "reports/uCX_XF.h"
 #include "reports/uCX_YDXX.h"
 #include "reports/ucx_khxfczxx.h"
 #include "reports/ucx_spkccx.h"
@@ -17,6 +18,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -109,6 +111,8 @@ private slots:
                                       << "TfrmCX_YDXX" << 2 << "hycxydxx_data.xlsx";
         QTest::newRow("handovers") << "imgCX_YGJJB"
                                    << "TfrmCX_JBXX" << 2 << "hycxjb_data.xlsx";
+        QTest::newRow("finance") << "imgCX_CWBB"
+                                 << "TfrmCX_XF" << 2 << "cwmxbb_data.xlsx";
     }
     void tilesOpenQueryAndExport() {
         QFETCH(QString, tile);
@@ -310,6 +314,61 @@ private slots:
         QTest::keyClicks(bill, QStringLiteral("R2"));
         QTest::keyClick(bill, Qt::Key_Return);
         QCOMPARE(shownColumn(g, 0), QStringList{"R2"});
+    }
+
+    // Lines of the merged bill come under the settling bill; each line's amount is rounded once,
+    // and the totals are the sums of the lines shown.
+    void financialReport() {
+        TestApp app;
+        seed(app.db());
+        app.db().execScript(QStringLiteral(
+            "update ConsumeMaster set XFZL=90,JZSJ='2026-12-01 09:30:00',JZR_ID='01',RealCash=4000,ZLJE=-650 "
+            "where KHConsumeSN='S1';"
+            "update ConsumeDetail set Cost=RealPay,Price=RealPay;"
+            "update ConsumeDetail set Rebate=100 where KHConsumeSN<>'S3';"
+            "insert into ConsumeDetail(KHConsumeSN,ConItemName,Price,Num,Cost,Rebate) values('S1','搓背',5,1,5,100);"));
+        TfrmCX_XF w(*app.ctx);
+        w.show();
+        QCOMPARE(w.windowTitle(), QStringLiteral("财务报表"));
+        QCOMPARE(child<QDateEdit>(w, "dp1")->date(), QDate(2026, 11, 1));
+        QVERIFY(child<QCheckBox>(w, "chkJZ")->isChecked());
+        QVERIFY(!child<QCheckBox>(w, "chkWJZ")->isChecked());
+        auto *g = child<DataGrid>(w, "DBGridEh1");
+        QCOMPARE(shownColumn(g, 0), (QStringList{"S1", "S1", "S1"}));
+        QCOMPARE(shownColumn(g, 1), (QStringList{"足疗", "搓背", "足疗(赠)"}));
+        QCOMPARE(shownColumn(g, 6), (QStringList{"90.00", "90.00", "0.00"}));
+        QCOMPARE(shownColumn(g, 7), (QStringList{"61.20", "0.04", "0.00"})); // 0.045 to the even fen
+        QCOMPARE(footer(g, 0), QStringLiteral("合 计"));
+        QCOMPARE(footer(g, 4), QStringLiteral("4"));
+        QCOMPARE(footer(g, 5), QStringLiteral("204.05"));
+        QCOMPARE(footer(g, 7), QStringLiteral("61.24"));
+        QCOMPARE(Money::parse(footer(g, 7)).value().fen(), shownSum(g, 7));
+        QCOMPARE(colour(g, 2), QColor(0, 128, 0));
+        // Unticking every state lists the bills in every state (the reversed ones never).
+        QTest::mouseClick(child<QCheckBox>(w, "chkJZ"), Qt::LeftButton);
+        QCOMPARE(shownColumn(g, 0), (QStringList{"S1", "S1", "S1", "S2", "S4"}));
+        QCOMPARE(shownColumn(g, 9).last(), QStringLiteral("尚未结账"));
+        QVERIFY(!g->gridModel()->data(g->gridModel()->index(4, 0), Qt::ForegroundRole).isValid());
+
+        auto *tabs = child<QTabWidget>(w, "tabGrids");
+        tabs->setCurrentIndex(1);
+        QVERIFY(child<QLineEdit>(w, "fedtJZCZY")->isVisible());
+        QVERIFY(!child<QLineEdit>(w, "fedtXFXM")->isVisible());
+        auto *stats = child<DataGrid>(w, "DBGridEh2");
+        QCOMPARE(shownColumn(stats, 0), QStringList{"2026-12-01"});
+        QCOMPARE(shownColumn(stats, 1), QStringList{"33.50"}); // 40.00 less 6.50 change
+        QCOMPARE(footer(stats, 6), QStringLiteral("33.50"));
+        w.exportData();
+        QCOMPARE(app.prompts.texts(), QStringList{"确认要导出财务统计报表数据吗？"});
+        QCOMPARE(QFileInfo(app.prompts.opened.value(0)).fileName(), QStringLiteral("cwtjbb_data.xlsx"));
+        QCOMPARE(w.titleLines(), (QStringList{QStringLiteral("财 务 统 计 报 表"), QString(11, QLatin1Char(' '))}));
+        auto *settler = child<QLineEdit>(w, "fedtJZCZY");
+        QTest::keyClicks(settler, QStringLiteral("02"));
+        QTest::keyClick(settler, Qt::Key_Return);
+        QCOMPARE(stats->gridModel()->dataRowCount(), 0);
+        app.prompts.clear();
+        w.exportData(); // nothing to export: nothing happens
+        QVERIFY(app.prompts.shown.isEmpty());
     }
 
     void reservations() {
