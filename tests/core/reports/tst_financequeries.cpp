@@ -5,6 +5,7 @@
 #include "frontdesk/checkout.h"
 #include "frontdesk/consumption.h"
 #include "frontdesk/handcards.h"
+#include "frontdesk/reversal.h"
 #include "reports/financequeries.h"
 
 #include <QTest>
@@ -151,8 +152,7 @@ private slots:
         QCOMPARE(t.money(0, QStringLiteral("xj1")), yuan("103")); // 110 less 7 change
 
         // Reversed, the group leaves both tabs.
-        app.db().exec(QStringLiteral("update ConsumeMaster set IsCanceled=1 where JZDH=:m"),
-                      {{QStringLiteral(":m"), main}});
+        QVERIFY(reversal::reverse(*app.ctx, main, yes).ok);
         QCOMPARE(detail(app.db(), f).size(), 0);
         QCOMPARE(takings(app.db(), today, today, {}).size(), 0);
     }

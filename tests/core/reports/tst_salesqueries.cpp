@@ -5,6 +5,7 @@
 #include "frontdesk/checkout.h"
 #include "frontdesk/consumption.h"
 #include "frontdesk/handcards.h"
+#include "frontdesk/reversal.h"
 #include "reports/salesqueries.h"
 
 #include <QTest>
@@ -107,8 +108,8 @@ private slots:
         QCOMPARE(chart.money(1, QStringLiteral("je1")), yuan("136"));
 
         // Reversed, the group leaves both and shows in the reversed-bills query.
-        app.db().exec(QStringLiteral("update ConsumeMaster set IsCanceled=1,CZSJ='2026-12-01 10:05' where JZDH=:m"),
-                      {{QStringLiteral(":m"), main}});
+        app.clock.set(QDateTime(QDate(2026, 12, 2), QTime(0, 0, 0))); // at midnight after the to-day
+        QVERIFY(reversal::reverse(*app.ctx, main, yes).ok);
         QCOMPARE(salesBills(app.db(), {{}, {}, {}, {}, today, today}).size(), 0);
         QCOMPARE(itemSales(app.db(), {}, today, today).size(), 0);
         const Result rev = reversedBills(app.db(), {ByCard, {}, {}, today, today});
