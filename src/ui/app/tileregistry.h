@@ -37,4 +37,5 @@ void registerOplogViewTiles(TileRegistry &registry);
 void registerBackupTiles(TileRegistry &registry);
 void registerOperatorTiles(TileRegistry &registry);
 void registerSmsSendTiles(TileRegistry &registry);
+void registerSalesReportTiles(TileRegistry &registry);
 void registerSmsAccountTiles(TileRegistry &registry);

@@ -15,5 +15,6 @@ void registerAllTiles(TileRegistry &registry) {
     registerBackupTiles(registry);
     registerOperatorTiles(registry);
     registerSmsSendTiles(registry);
+    registerSalesReportTiles(registry);
     registerSmsAccountTiles(registry);
 }

@@ -38,9 +38,9 @@ public:
     QStringList titleLines() const; // of the current grid
     QString exportPath() const;     // of the current grid, in the application folder
 
-    void query();      // "查询(&Q)"
-    void exportData(); // "导出(&E)"
-    void print();      // "打印(&P)"
+    void query();              // "查询(&Q)"
+    virtual void exportData(); // "导出(&E)"
+    virtual void print();      // "打印(&P)"
 
 protected:
     // Replaces the grids' rows from the filters.

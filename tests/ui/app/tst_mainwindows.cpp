@@ -2,6 +2,7 @@
 
 #include "app/database.h"
 #include "app/navigation.h"
+#include "app/tileregistry.h"
 #include "app/uK_YHDL.h"
 #include "app/uM_MHTSZ.h"
 #include "app/uM_MQTXF.h"
@@ -127,7 +128,16 @@ private slots:
             opened << d.objectName();
             return int(QDialog::Rejected);
         });
-        auto *unbuilt = child<QToolButton>(*w.backOffice(), "imgCX_CWBB");
+        // The first tile that no window is registered for yet.
+        TileRegistry registry;
+        registerAllTiles(registry);
+        QString name;
+        for (const navigation::Tile &t : navigation::backOfficeTiles())
+            if (name.isEmpty() && !registry.contains(t.objectName))
+                name = t.objectName;
+        if (name.isEmpty())
+            QSKIP("every tile opens its window");
+        auto *unbuilt = child<QToolButton>(*w.backOffice(), name);
         QVERIFY(unbuilt->isEnabled());
         unbuilt->click();
         QCOMPARE(app.prompts.shown.size(), 1);

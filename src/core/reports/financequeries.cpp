@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "reports/financequeries.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace financequeries {
+namespace {
+QString midnight(const QDate &d) {
+    return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+}
+
+void addFilter(QStringList &lines, Params &params, const SqlFilter &f) {
+    lines << QStringLiteral(" and ") + f.sql;
+    params.insert(params.end(), f.params.begin(), f.params.end());
+}
+} // namespace
+
+QString settleText(int jzbz) {
+    switch (jzbz) {
+    case 0:
+        return QStringLiteral("尚未结账");
+    case 1:
+        return QStringLiteral("正常结账");
+    case 2:
+        return QStringLiteral("顾客挂账");
+    case 3:
+        return QStringLiteral("顾客退单");
+    case 4:
+        return QStringLiteral("顾客免单");
+    default:
+        return QStringLiteral("未知状态");
+    }
+}
+
+Money linePaid(Money cost, qint64 rebate, double xfzl) {
+    // The rate in ten-thousandths of a percent: Cost x Rebate x rate / (100 x 100 x 10^4).
+    const auto rate = static_cast<qint64>(std::llround(xfzl * 10000.0));
+    return cost.scaled(rebate * rate, 100'000'000);
+}
+
+RowSet detail(Database &db, const DetailFilter &f) {
+    QStringList lines{QStringLiteral(
+        "select a.KHConsumeSN as KHConsumeSN,a.ConsumeTime as ConsumeTime,ConItemName,Rebate,Price,Num,Cost,RealPay,"
+        "a.UserID as userid,ItemFlag,a.JZBZ as JZBZ,a.XFZL as XFZL from (ConsumeMaster a inner join ConsumeMaster b "
+        "on a.KHConsumeSN=b.JZDH) inner join ConsumeDetail on ConsumeDetail.KHConsumeSN=b.KHConsumeSN "
+        "where a.IsCanceled=0")};
+    Params params;
+    // Both ends included: a bill opened at midnight after the to-day is in the report.
+    lines << QStringLiteral(" and (a.ConsumeTime >= :d1 and a.ConsumeTime <= :d2)");
+    params.emplace_back(QStringLiteral(":d1"), midnight(f.from));
+    params.emplace_back(QStringLiteral(":d2"), midnight(f.to.addDays(1)));
+    if (!f.item.isEmpty())
+        addFilter(lines, params, likeFilter(QStringLiteral("ConItemName"), QStringLiteral(":xm"), f.item));
+    if (!f.staff.isEmpty())
+        addFilter(lines, params, prefixFilter(QStringLiteral("a.UserID"), QStringLiteral(":yg"), f.staff));
+    if (!f.billNo.isEmpty())
+        addFilter(lines, params, prefixFilter(QStringLiteral("a.KHConsumeSN"), QStringLiteral(":dh"), f.billNo));
+    QString states;
+    for (int s = 0; s < 5; ++s)
+        if (f.states[s])
+            states += QStringLiteral(" or a.JZBZ=%1").arg(s); // a fixed digit, never typed text
+    if (!states.isEmpty())
+        lines << QStringLiteral(" and (1=2") + states + QStringLiteral(")");
+    lines << QStringLiteral(" order by a.KHConsumeSN,b.KHConsumeSN,ConsumeDetail.ID");
+    RowSet rs = db.query(lines.join(QLatin1Char('\n')), params);
+
+    const int item = rs.column(QStringLiteral("ConItemName"));
+    rs.columns << QStringLiteral("ItemText") << QStringLiteral("ZL") << QStringLiteral("SSJE")
+               << QStringLiteral("StateText");
+    for (int r = 0; r < rs.size(); ++r) {
+        const qint64 rebate = rs.value(r, QStringLiteral("Rebate")).toLongLong();
+        const double xfzl = rs.value(r, QStringLiteral("XFZL")).toDouble();
+        QString name = rs.rows[r][item].toString();
+        if (rebate == 0)
+            name += QStringLiteral("(赠)");
+        if (rs.value(r, QStringLiteral("ItemFlag")).toInt() == 1)
+            name += QStringLiteral("(退)");
+        const Money paid = linePaid(rs.money(r, QStringLiteral("Cost")), rebate, xfzl);
+        rs.rows[r] << name << QString::number(xfzl * static_cast<double>(rebate) / 100.0, 'f', 2)
+                   << QVariant::fromValue(paid.fen()) << settleText(rs.value(r, QStringLiteral("JZBZ")).toInt());
+    }
+    return rs;
+}
+
+RowSet takings(Database &db, const QDate &from, const QDate &to, const QString &settler) {
+    QStringList lines{QStringLiteral(
+        "select substr(JZSJ,1,10) as sj1,sum(SJXFCJE) as je1,sum(RealCash+ZLJE) as xj1,sum(ZPJE) as zp1,"
+        "sum(DJQJE) as djq1,sum(HYKJE) as hyk1,sum(XYKJE) as xyk1 from ConsumeMaster where IsCanceled=0 and JZBZ=1")};
+    Params params;
+    lines << QStringLiteral(" and JZSJ >= :d3 and JZSJ <= :d4");
+    params.emplace_back(QStringLiteral(":d3"), midnight(from));
+    params.emplace_back(QStringLiteral(":d4"), midnight(to.addDays(1)));
+    if (!settler.isEmpty())
+        addFilter(lines, params, prefixFilter(QStringLiteral("JZR_ID"), QStringLiteral(":czy"), settler));
+    lines << QStringLiteral(" group by substr(JZSJ,1,10) order by substr(JZSJ,1,10)");
+    return db.query(lines.join(QLatin1Char('\n')), params);
+}
+
+} // namespace financequeries

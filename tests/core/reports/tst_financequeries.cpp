@@ -1,0 +1,240 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "../frontdesk/frontdeskfixture.h"
+
+#include "frontdesk/billing.h"
+#include "frontdesk/checkout.h"
+#include "frontdesk/consumption.h"
+#include "frontdesk/handcards.h"
+#include "frontdesk/reversal.h"
+#include "reports/financequeries.h"
+
+#include <QTest>
+
+using namespace financequeries;
+using namespace fixture;
+
+namespace {
+
+const Confirm yes = [](const QString &) { return true; };
+
+Money yuan(const char *text) {
+    return *Money::parse(QString::fromUtf8(text));
+}
+
+QStringList column(const RowSet &rs, const QString &name) {
+    QStringList out;
+    for (int r = 0; r < rs.size(); ++r)
+        out << rs.value(r, name).toString();
+    return out;
+}
+
+// A bill header: number, opening time, state, rate, settlement time and settler.
+void header(Database &db, const QString &sn, const QString &time, int jzbz = 1, double xfzl = 100,
+            const QString &jzsj = {}, const QString &settler = QStringLiteral("01"), const QString &jzdh = {},
+            int canceled = 0) {
+    db.exec(QStringLiteral("insert into ConsumeMaster(KHConsumeSN,ConsumeTime,JZBZ,XFZL,JZSJ,JZR_ID,JZDH,UserID,"
+                           "IsCanceled) values(:sn,:t,:z,:zl,:js,:jr,:dh,'01',:c)"),
+            {{QStringLiteral(":sn"), sn},
+             {QStringLiteral(":t"), time},
+             {QStringLiteral(":z"), jzbz},
+             {QStringLiteral(":zl"), xfzl},
+             {QStringLiteral(":js"), jzsj.isEmpty() ? QVariant() : QVariant(jzsj)},
+             {QStringLiteral(":jr"), settler},
+             {QStringLiteral(":dh"), jzdh.isEmpty() ? sn : jzdh},
+             {QStringLiteral(":c"), canceled}});
+}
+
+void line(Database &db, const QString &sn, const QString &item, Money cost, int rebate = 100, int flag = 0) {
+    db.exec(QStringLiteral("insert into ConsumeDetail(KHConsumeSN,ConItemName,Price,Num,Cost,Rebate,ItemFlag) "
+                           "values(:sn,:i,:p,1,:c,:r,:f)"),
+            {{QStringLiteral(":sn"), sn},
+             {QStringLiteral(":i"), item},
+             {QStringLiteral(":p"), QVariant::fromValue(cost)},
+             {QStringLiteral(":c"), QVariant::fromValue(cost)},
+             {QStringLiteral(":r"), rebate},
+             {QStringLiteral(":f"), flag}});
+}
+
+void payments(Database &db, const QString &sn, Money paid, Money cash, Money change, Money card = {}) {
+    db.exec(QStringLiteral("update ConsumeMaster set SJXFCJE=:je,RealCash=:xj,ZLJE=:zl,HYKJE=:k where KHConsumeSN=:sn"),
+            {{QStringLiteral(":je"), QVariant::fromValue(paid)},
+             {QStringLiteral(":xj"), QVariant::fromValue(cash)},
+             {QStringLiteral(":zl"), QVariant::fromValue(-change)},
+             {QStringLiteral(":k"), QVariant::fromValue(card)},
+             {QStringLiteral(":sn"), sn}});
+}
+
+QString billWith(TestApp &app, const QString &card, const QList<qint64> &items) {
+    if (!billing::openBill(*app.ctx, {card, 1, {}, handcards::Free}).ok)
+        qFatal("open failed");
+    const auto opened = consumption::open(*app.ctx, card);
+    for (qint64 item : items)
+        if (!consumption::addLine(*app.ctx, opened.header, item, QStringLiteral("07")).ok)
+            qFatal("add failed");
+    if (!consumption::placeOrder(*app.ctx, opened.header).outcome.ok)
+        qFatal("order failed");
+    consumption::close(*app.ctx, opened.header);
+    return opened.header.bill;
+}
+
+const QDate kFrom(2026, 11, 24);
+const QDate kTo(2026, 12, 1);
+
+DetailFilter allStates() {
+    DetailFilter f;
+    f.from = kFrom;
+    f.to = kTo;
+    for (bool &s : f.states)
+        s = false;
+    return f;
+}
+
+} // namespace
+
+class TestFinanceQueries : public QObject {
+    Q_OBJECT
+private slots:
+    void linePaid_data() {
+        QTest::addColumn<QString>("cost");
+        QTest::addColumn<int>("rebate");
+        QTest::addColumn<double>("xfzl");
+        QTest::addColumn<QString>("paid");
+        QTest::newRow("rate 80") << "50.00" << 100 << 80.0 << "40.00";
+        QTest::newRow("free line") << "50.00" << 0 << 80.0 << "0.00";
+        QTest::newRow("half fen to even, down") << "0.05" << 100 << 90.0 << "0.04";
+        QTest::newRow("half fen to even, up") << "0.15" << 100 << 90.0 << "0.14";
+        QTest::newRow("line and bill rates") << "68.00" << 50 << 90.0 << "30.60";
+        QTest::newRow("rate from rounding") << "109.00" << 100 << 100.0 * 98.0 / 109.0 << "98.00";
+        QTest::newRow("returned line") << "-30.00" << 100 << 90.0 << "-27.00";
+    }
+    void linePaid() {
+        QFETCH(QString, cost);
+        QFETCH(int, rebate);
+        QFETCH(double, xfzl);
+        QFETCH(QString, paid);
+        QCOMPARE(financequeries::linePaid(*Money::parse(cost), rebate, xfzl).toString(), paid);
+    }
+
+    // A merged group settled at the real checkout: its lines come under the settling bill, with
+    // the bill's rate; the amounts of the lines add up to what the bill took.
+    void mergedGroupThroughCheckout() {
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        centre(app);
+        const QString main = billWith(app, QStringLiteral("A01"), {1, 3});
+        const QString other = billWith(app, QStringLiteral("A02"), {2});
+        app.db().exec(QStringLiteral("update ConsumeMaster set JZDH=:m where KHConsumeSN=:o"),
+                      {{QStringLiteral(":m"), main}, {QStringLiteral(":o"), other}});
+        const auto opened = checkout::open(app.db(), QStringLiteral("A01"));
+        QVERIFY(opened.outcome.ok);
+        checkout::Payment p;
+        p.consumption = opened.group.consumption;  // 68 + 5.50 + 30 = 103.50
+        p.mode = checkout::RoundingMode::Truncate; // 103.00: a rate that is not a whole percent
+        p.tenders.cashAmount = yuan("110");
+        const auto s = checkout::pay(*app.ctx, opened.group, p, yes);
+        QVERIFY2(s.outcome.ok, qPrintable(s.outcome.message));
+        const QDate today = app.clock.now().date();
+        DetailFilter f;
+        f.from = f.to = today;
+        const RowSet rs = detail(app.db(), f);
+        QCOMPARE(column(rs, QStringLiteral("KHConsumeSN")), (QStringList{main, main, main}));
+        QCOMPARE(column(rs, QStringLiteral("ItemText")), (QStringList{"足疗", "可乐", "搓背"}));
+        QCOMPARE(column(rs, QStringLiteral("StateText")), (QStringList{"正常结账", "正常结账", "正常结账"}));
+        qint64 sum = 0;
+        for (int r = 0; r < rs.size(); ++r)
+            sum += rs.money(r, QStringLiteral("SSJE")).fen();
+        QCOMPARE(Money::fromFen(sum), yuan("103")); // 67.67 + 5.47 + 29.86
+        QCOMPARE(column(rs, QStringLiteral("SSJE")), (QStringList{"6767", "547", "2986"}));
+
+        const RowSet t = takings(app.db(), today, today, {});
+        QCOMPARE(column(t, QStringLiteral("sj1")), QStringList{today.toString(QStringLiteral("yyyy-MM-dd"))});
+        QCOMPARE(t.money(0, QStringLiteral("je1")), yuan("103"));
+        QCOMPARE(t.money(0, QStringLiteral("xj1")), yuan("103")); // 110 less 7 change
+
+        // Reversed, the group leaves both tabs.
+        QVERIFY(reversal::reverse(*app.ctx, main, yes).ok);
+        QCOMPARE(detail(app.db(), f).size(), 0);
+        QCOMPARE(takings(app.db(), today, today, {}).size(), 0);
+    }
+
+    // Both ends included: a bill opened exactly at midnight after the to-day is listed, one a
+    // second later is not; default states list normally settled bills only.
+    void detailBoundsAndStates() {
+        TestApp app;
+        Database &db = app.db();
+        header(db, QStringLiteral("D0"), QStringLiteral("2026-11-23 23:59:59"));
+        header(db, QStringLiteral("D1"), QStringLiteral("2026-11-24 00:00:00"), 1, 80);
+        header(db, QStringLiteral("D2"), QStringLiteral("2026-12-02 00:00:00"), 2);
+        header(db, QStringLiteral("D3"), QStringLiteral("2026-12-02 00:00:01"));
+        header(db, QStringLiteral("D4"), QStringLiteral("2026-11-30 10:00:00"), 0);
+        header(db, QStringLiteral("D5"), QStringLiteral("2026-11-30 10:00:00"), 4);
+        header(db, QStringLiteral("D6"), QStringLiteral("2026-11-30 10:00:00"), 1, 100, {}, {}, {}, 1);
+        for (const char *sn : {"D0", "D2", "D3", "D4", "D5", "D6"})
+            line(db, QString::fromLatin1(sn), QStringLiteral("足疗"), yuan("10"));
+        line(db, QStringLiteral("D1"), QStringLiteral("足疗"), yuan("50"));
+        line(db, QStringLiteral("D1"), QStringLiteral("茶水"), yuan("8"), 0);
+        line(db, QStringLiteral("D1"), QStringLiteral("可乐"), yuan("-5.5"), 100, 1);
+        DetailFilter f;
+        f.from = kFrom;
+        f.to = kTo;
+        RowSet rs = detail(db, f);
+        QCOMPARE(column(rs, QStringLiteral("KHConsumeSN")), (QStringList{"D1", "D1", "D1"}));
+        QCOMPARE(column(rs, QStringLiteral("ItemText")), (QStringList{"足疗", "茶水(赠)", "可乐(退)"}));
+        QCOMPARE(column(rs, QStringLiteral("ZL")), (QStringList{"80.00", "0.00", "80.00"}));
+        QCOMPARE(column(rs, QStringLiteral("SSJE")), (QStringList{"4000", "0", "-440"}));
+        rs = detail(db, allStates());
+        QCOMPARE(column(rs, QStringLiteral("KHConsumeSN")), (QStringList{"D1", "D1", "D1", "D2", "D4", "D5"}));
+        QCOMPARE(rs.value(3, QStringLiteral("StateText")).toString(), QStringLiteral("顾客挂账"));
+        DetailFilter some = allStates();
+        some.states[0] = some.states[4] = true;
+        QCOMPARE(column(detail(db, some), QStringLiteral("KHConsumeSN")), (QStringList{"D4", "D5"}));
+        some = allStates();
+        some.item = QStringLiteral("茶");
+        QCOMPARE(column(detail(db, some), QStringLiteral("ItemText")), QStringList{"茶水(赠)"});
+        some = allStates();
+        some.billNo = QStringLiteral("d2");
+        QCOMPARE(detail(db, some).size(), 1);
+        some = allStates();
+        some.staff = QStringLiteral("02");
+        QCOMPARE(detail(db, some).size(), 0);
+        QCOMPARE(settleText(9), QStringLiteral("未知状态"));
+    }
+
+    void takingsByDay() {
+        TestApp app;
+        Database &db = app.db();
+        header(db, QStringLiteral("T1"), QStringLiteral("2026-11-24 09:00:00"), 1, 100,
+               QStringLiteral("2026-11-24 00:00:00"));
+        payments(db, QStringLiteral("T1"), yuan("80"), yuan("100"), yuan("20"));
+        header(db, QStringLiteral("T2"), QStringLiteral("2026-11-24 09:00:00"), 1, 100,
+               QStringLiteral("2026-11-24 18:00:00"), QStringLiteral("011"));
+        payments(db, QStringLiteral("T2"), yuan("30.05"), yuan("0"), yuan("0"), yuan("30.05"));
+        header(db, QStringLiteral("T3"), QStringLiteral("2026-12-01 09:00:00"), 1, 100,
+               QStringLiteral("2026-12-02 00:00:00"), QStringLiteral("02"));
+        payments(db, QStringLiteral("T3"), yuan("5"), yuan("5"), yuan("0"));
+        header(db, QStringLiteral("T4"), QStringLiteral("2026-12-01 09:00:00"), 1, 100,
+               QStringLiteral("2026-12-02 00:00:01"));
+        payments(db, QStringLiteral("T4"), yuan("7"), yuan("7"), yuan("0"));
+        header(db, QStringLiteral("T5"), QStringLiteral("2026-11-26 09:00:00"), 2, 100,
+               QStringLiteral("2026-11-26 10:00:00"));
+        payments(db, QStringLiteral("T5"), yuan("9"), yuan("9"), yuan("0"));
+        header(db, QStringLiteral("T6"), QStringLiteral("2026-11-23 09:00:00"), 1, 100,
+               QStringLiteral("2026-11-23 23:59:59"));
+        payments(db, QStringLiteral("T6"), yuan("9"), yuan("9"), yuan("0"));
+        RowSet rs = takings(db, kFrom, kTo, {});
+        // No row for a day without normally settled bills (the credited T5's day).
+        QCOMPARE(column(rs, QStringLiteral("sj1")), (QStringList{"2026-11-24", "2026-12-02"}));
+        QCOMPARE(rs.money(0, QStringLiteral("xj1")), yuan("80"));
+        QCOMPARE(rs.money(0, QStringLiteral("hyk1")), yuan("30.05"));
+        QCOMPARE(rs.money(0, QStringLiteral("je1")), yuan("110.05"));
+        QCOMPARE(rs.money(1, QStringLiteral("je1")), yuan("5"));
+        // The settler filter is a prefix: 01 also selects 011.
+        rs = takings(db, kFrom, kTo, QStringLiteral("01"));
+        QCOMPARE(column(rs, QStringLiteral("sj1")), QStringList{"2026-11-24"});
+        QCOMPARE(rs.money(0, QStringLiteral("je1")), yuan("110.05"));
+        QCOMPARE(takings(db, kFrom, kTo, QStringLiteral("011")).money(0, QStringLiteral("je1")), yuan("30.05"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFinanceQueries)
+#include "tst_financequeries.moc"
