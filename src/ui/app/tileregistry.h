@@ -37,3 +37,4 @@ void registerOplogViewTiles(TileRegistry &registry);
 void registerBackupTiles(TileRegistry &registry);
 void registerOperatorTiles(TileRegistry &registry);
 void registerSmsSendTiles(TileRegistry &registry);
+void registerBillReportTiles(TileRegistry &registry);

@@ -15,4 +15,5 @@ void registerAllTiles(TileRegistry &registry) {
     registerBackupTiles(registry);
     registerOperatorTiles(registry);
     registerSmsSendTiles(registry);
+    registerBillReportTiles(registry);
 }
