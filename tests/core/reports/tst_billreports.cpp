@@ -6,6 +6,7 @@
 #include "frontdesk/handcards.h"
 #include "printing/receipt.h"
 #include "reports/billreports.h"
+#include "reports/commission.h"
 
 #include <QTest>
 
@@ -67,6 +68,16 @@ struct Bills {
                  {QStringLiteral(":rp"), QVariant::fromValue(cost.percent(rebate))},
                  {QStringLiteral(":f"), returned},
                  {QStringLiteral(":pf"), printed}});
+    }
+    // A line served by an attendant, with its stored commission and method.
+    void served(const QString &sn, const QString &name, const char *price, int num, int rebate,
+                const QString &attendant, const char *commission, int method, int returned = 0) {
+        line(sn, name, price, num, rebate, QStringLiteral("01"), returned);
+        db.exec(QStringLiteral("update ConsumeDetail set XFFWBH=:fw,tcje=:tc,itemtcb=:m where ID=(select max(ID) "
+                               "from ConsumeDetail)"),
+                {{QStringLiteral(":fw"), attendant},
+                 {QStringLiteral(":tc"), QVariant::fromValue(yuan(commission))},
+                 {QStringLiteral(":m"), method}});
     }
     Database &db;
 };
@@ -132,6 +143,26 @@ void takingsDay(Bills &b) {
     b.bill(
         {.sn = "N1", .opened = "2026-12-02 00:00:00", .state = 1, .settled = "2026-12-02 00:10:00", .charged = "7.00"});
     b.line("N1", "足疗", "7", 1, 100);
+}
+
+// Commission lines of 2026-12-01 to 12-02: attendants 01 (小红), 0 and 09 (no longer on file).
+void commissionDays(Bills &b) {
+    b.db.exec(QStringLiteral("insert into fwyxx(fwbh,fwy) values('01','小红'),('0','小零')"));
+    b.bill({.sn = "T1", .opened = "2026-12-01 10:00:00", .state = 1, .settled = "2026-12-01 11:00:00", .rate = 80});
+    b.served("T1", "足疗", "68", 1, 100, "01", "6.80", 1);
+    b.served("T1", "搓背", "30", 2, 0, "09", "10.00", 2); // free, per quantity
+    b.line("T1", "可乐", "5", 1, 100, "02");              // no attendant
+    b.bill({.sn = "T2", .opened = "2026-12-01 10:05:00", .state = 9, .under = "T1", .rate = 80});
+    b.served("T2", "按摩", "100", 1, 100, "0", "10.00", 1, 1); // returned
+    b.bill({.sn = "U1", .opened = "2026-12-01 12:00:00", .state = 0});
+    b.served("U1", "足疗", "68", 1, 100, "01", "6.80", 1);
+    b.bill({.sn = "G1", .opened = "2026-12-02 09:00:00", .state = 2, .settled = "2026-12-02 10:00:00"});
+    b.served("G1", "搓背", "30", 1, 100, "01", "5.00", 2);
+    b.bill({.sn = "X1", .opened = "2026-12-02 09:30:00", .state = 1, .settled = "2026-12-02 10:00:00", .canceled = 1});
+    b.served("X1", "足疗", "68", 1, 100, "01", "6.80", 1);
+    // Exactly at the midnight after the period's last day.
+    b.bill({.sn = "Z1", .opened = "2026-12-03 00:00:00", .state = 1, .settled = "2026-12-03 00:30:00"});
+    b.served("Z1", "足疗", "68", 1, 100, "01", "6.80", 1);
 }
 
 } // namespace
@@ -376,6 +407,64 @@ private slots:
         BillFilter f;
         f.from = f.to = QDate(2026, 12, 1);
         QCOMPARE(column(bills(db, f), "KHConsumeSN"), QStringList{main});
+    }
+
+    void commissionLines() {
+        TestApp app;
+        Bills b(app.db());
+        commissionDays(b);
+        commission::LineFilter f;
+        f.from = QDate(2026, 12, 1);
+        f.to = QDate(2026, 12, 2);
+        // At the start only settled bills; the bill at the next midnight is inside the range.
+        RowSet rs = commission::lines(app.db(), f);
+        QCOMPARE(column(rs, "KHConsumeSN"), (QStringList{"T1", "T1", "T1", "Z1"}));
+        QCOMPARE(column(rs, "XMMC"), (QStringList{"足疗", "搓背(赠)", "按摩(退)", "足疗"}));
+        QCOMPARE(moneyColumn(rs, "SSJE"), (QStringList{"54.40", "0.00", "80.00", "68.00"}));
+        QCOMPARE(moneyColumn(rs, "tcje"), (QStringList{"6.80", "10.00", "10.00", "6.80"}));
+        QCOMPARE(column(rs, "TCFS"), (QStringList{"按金额比", "按数量", "按金额比", "按金额比"}));
+        QCOMPARE(column(rs, "ZL").first(), QStringLiteral("80.00"));
+        QCOMPARE(sum(rs, "SSJE"), yuan("202.40"));
+        // No state ticked: every state, the open bill too; the reversed bill never.
+        f.states[1] = false;
+        QCOMPARE(column(commission::lines(app.db(), f), "KHConsumeSN"),
+                 (QStringList{"G1", "T1", "T1", "T1", "U1", "Z1"}));
+        f.method = 1;
+        QCOMPARE(column(commission::lines(app.db(), f), "XMMC"), (QStringList{"搓背", "搓背(赠)"}));
+        f.method = 2;
+        f.attendant = QStringLiteral("09");
+        QCOMPARE(column(commission::lines(app.db(), f), "XFFWBH"), QStringList{"09"});
+        f.attendant.clear();
+        f.bill = QStringLiteral("u");
+        QCOMPARE(column(commission::lines(app.db(), f), "KHConsumeSN"), QStringList{"U1"});
+        f.bill.clear();
+        f.item = QStringLiteral("按");
+        QCOMPARE(column(commission::lines(app.db(), f), "ConItemName"), QStringList{"按摩"});
+        f.item = QStringLiteral("%");
+        QVERIFY(commission::lines(app.db(), f).isEmpty());
+    }
+
+    void commissionPerAttendantAndDay() {
+        TestApp app;
+        Bills b(app.db());
+        commissionDays(b);
+        const QDate from(2026, 12, 1), to(2026, 12, 2);
+        // Settled bills only, reversed left out, the next midnight outside the range.
+        RowSet rs = commission::perAttendant(app.db(), from, to, {});
+        QCOMPARE(column(rs, "XFFWBH"), (QStringList{"0", "01", "09"}));
+        QCOMPARE(column(rs, "fwy"), (QStringList{"小零", "小红", ""}));
+        QCOMPARE(moneyColumn(rs, "je1"), (QStringList{"100.00", "98.00", "0.00"}));
+        QCOMPARE(moneyColumn(rs, "tcje"), (QStringList{"10.00", "11.80", "10.00"}));
+        QCOMPARE(column(commission::perAttendant(app.db(), from, to, QStringLiteral("0")), "XFFWBH"),
+                 (QStringList{"0", "01", "09"}));
+        // Per day: the next midnight is inside the range; the attendant must match exactly.
+        rs = commission::perDay(app.db(), from, to, {});
+        QCOMPARE(column(rs, "sj1"), (QStringList{"2026-12-01", "2026-12-02", "2026-12-03"}));
+        QCOMPARE(moneyColumn(rs, "je1"), (QStringList{"168.00", "30.00", "68.00"}));
+        QCOMPARE(moneyColumn(rs, "tcje"), (QStringList{"26.80", "5.00", "6.80"}));
+        rs = commission::perDay(app.db(), from, to, QStringLiteral(" 0 "));
+        QCOMPARE(column(rs, "sj1"), QStringList{"2026-12-01"});
+        QCOMPARE(moneyColumn(rs, "tcje"), QStringList{"10.00"});
     }
 };
 
