@@ -1,6 +1,7 @@
 #include "app/tileregistry.h"
 #include "common/modal.h"
 #include "reports/uCX_RBB.h"
+#include "reports/uCX_fwytc.h"
 #include "reports/uxf_CXZD.h"
 
 namespace {
@@ -15,4 +16,5 @@ template <typename Window> TileRegistry::Opener opens() {
 void registerBillReportTiles(TileRegistry &registry) {
     registry.add(QStringLiteral("imgCX_YYRBB"), opens<TfrmCX_RBB>());
     registry.add(QStringLiteral("imgCX_XFZDCX"), opens<Tfrmxf_CXZD>());
+    registry.add(QStringLiteral("imgCX_FWYTCCX"), opens<TfrmCX_fwytc>());
 }

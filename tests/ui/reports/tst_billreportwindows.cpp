@@ -7,6 +7,7 @@
 #include "common/modal.h"
 #include "printing/receiptprinter.h"
 #include "reports/uCX_RBB.h"
+#include "reports/uCX_fwytc.h"
 #include "reports/uxf_CXZD.h"
 
 #include <QCheckBox>
@@ -44,6 +45,15 @@ void seed(Database &db) {
         "('O1','足疗','次','01',6800,1,6800,100,6800,0,0),"
         "('R1','足疗','次','01',9900,1,9900,100,9900,0,1),"
         "('P0','可乐','瓶','02',350,2,700,100,700,0,1);"));
+}
+
+// Attendants on three lines of the seeded day: 01 (小红) on S1 and O1, 09 (not on file) on S2.
+void seedCommission(Database &db) {
+    db.execScript(QStringLiteral(
+        "insert into fwyxx(fwbh,fwy) values('01','小红');"
+        "update ConsumeDetail set XFFWBH='01',tcje=500,itemtcb=1 where KHConsumeSN='S1' and ConItemName='足疗';"
+        "update ConsumeDetail set XFFWBH='09',tcje=300,itemtcb=2 where KHConsumeSN='S2';"
+        "update ConsumeDetail set XFFWBH='01',tcje=680,itemtcb=1 where KHConsumeSN='O1';"));
 }
 
 QStringList shownColumn(const DataGrid *g, int column) {
@@ -108,12 +118,12 @@ private slots:
             opened << d.objectName();
             return 0;
         });
-        for (const char *tile : {"imgCX_YYRBB", "imgCX_XFZDCX"}) {
+        for (const char *tile : {"imgCX_YYRBB", "imgCX_XFZDCX", "imgCX_FWYTCCX"}) {
             const auto open = registry.find(QString::fromLatin1(tile));
             QVERIFY2(open, tile);
             open(*app.ctx, nullptr);
         }
-        QCOMPARE(opened, (QStringList{"TfrmCX_RBB", "Tfrmxf_CXZD"}));
+        QCOMPARE(opened, (QStringList{"TfrmCX_RBB", "Tfrmxf_CXZD", "TfrmCX_fwytc"}));
     }
 
     void dailyTakingsTabs() {
@@ -262,6 +272,54 @@ private slots:
         w.reprint();
         QCOMPARE(app.prompts.shown.size(), shown + 1);
         QCOMPARE(app.prompts.lastText(), QStringLiteral("没有消费帐单。"));
+    }
+
+    void commissionTabs() {
+        TestApp app;
+        seed(app.db());
+        seedCommission(app.db());
+        TfrmCX_fwytc w(*app.ctx);
+        w.show();
+        QCOMPARE(w.windowTitle(), QStringLiteral("服务员提成查询"));
+        QCOMPARE(child<QDateEdit>(w, "dp5")->date(), QDate(2026, 11, 1));
+        const DataGrid *lines = w.grid(TfrmCX_fwytc::Lines);
+        // At the start only settled bills' lines with an attendant.
+        QCOMPARE(shownColumn(lines, 0), (QStringList{"S1", "S1"}));
+        QCOMPARE(shownColumn(lines, 8), (QStringList{"01", "09"}));
+        QCOMPARE(shownColumn(lines, 9), (QStringList{"按金额比", "按数量"}));
+        QCOMPARE(shownColumn(lines, 7), (QStringList{"40.00", "24.00"}));
+        QCOMPARE(footer(lines, 7), QStringLiteral("64.00"));
+        QCOMPARE(footer(lines, 10), QStringLiteral("8.00"));
+        // Unticking the only state box lists every state; a method radio narrows the lines.
+        child<QCheckBox>(w, "chkJZ")->click();
+        QCOMPARE(shownColumn(lines, 0), (QStringList{"O1", "S1", "S1"}));
+        child<QRadioButton>(w, "rbSL")->click();
+        QCOMPARE(shownColumn(lines, 0), QStringList{"S1"});
+
+        const DataGrid *perAttendant = w.grid(TfrmCX_fwytc::PerAttendant);
+        QCOMPARE(shownColumn(perAttendant, 0), (QStringList{"01", "09"}));
+        QCOMPARE(shownColumn(perAttendant, 1), (QStringList{"小红", ""}));
+        QCOMPARE(footer(perAttendant, 2), QStringLiteral("80.00"));
+        QCOMPARE(footer(perAttendant, 3), QStringLiteral("8.00"));
+        const DataGrid *perDay = w.grid(TfrmCX_fwytc::PerDay);
+        QCOMPARE(shownColumn(perDay, 0), QStringList{"2026-12-01"});
+        w.gridTabs()->setCurrentIndex(TfrmCX_fwytc::PerDay);
+        auto *attendant = child<QLineEdit>(w, "fedtFWYBH");
+        QTest::keyClicks(attendant, QStringLiteral("0"));
+        QTest::keyClick(attendant, Qt::Key_Return);
+        QCOMPARE(perDay->gridModel()->dataRowCount(), 0);
+        const auto shown = app.prompts.shown.size();
+        w.exportData(); // an empty tab exports nothing and says nothing
+        QCOMPARE(app.prompts.shown.size(), shown);
+        attendant->setText(QStringLiteral("09"));
+        w.queryTab(TfrmCX_fwytc::PerDay);
+        QCOMPARE(shownColumn(perDay, 2), QStringList{"3.00"});
+        w.exportData();
+        QCOMPARE(app.prompts.lastText(), QStringLiteral("确认要导出按天统计服务员提成报表数据吗？"));
+        const QVector<QStringList> rows = xlsxread::sheet(app.dir.filePath(QStringLiteral("rqfwytctjbb_data.xlsx")));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0], (QStringList{"消费时间", "消费金额", "提成金额"}));
+        QCOMPARE(w.titleLines(), (QStringList{"按天统计服务员提成报表", QString(11, QLatin1Char(' '))}));
     }
 };
 
