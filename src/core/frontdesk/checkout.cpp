@@ -117,14 +117,18 @@ void settleGroup(AppContext &ctx, const Group &g, const Tail &t) {
                      {QStringLiteral(":flag"), isMain ? t.flag : WithMain},
                      {kBill, b},
                      {kMain, g.mainBill},
-                     {QStringLiteral(":expect"), isMain ? t.flag : Open}});
+                     {QStringLiteral(":expect"), isMain ? t.flag : (g.account ? WithMain : Open)}});
         upd.exec();
         if (db.changes() != 1)
             throw Refused{Outcome::refuse(kChanged)};
+        if (g.account)
+            continue; // hand cards were freed when the group went on credit
         freeCard.reset();
         freeCard.bindAll({{kCard, g.cards.at(i)}, {kBill, b}});
         freeCard.exec(); // a card cleared meanwhile holds no bill of the group any more
     }
+    if (g.account)
+        return; // and its attendants released then
     // The group's ordered quantities come off their attendants.
     QMap<QString, qint64> load;
     {
@@ -194,6 +198,23 @@ void markMain(Database &db, const Group &g, int flag, const QString &note, const
         throw Refused{Outcome::refuse(QStringLiteral("该账单已经结账!"))};
 }
 
+const QString kAccountPaid = QStringLiteral("该挂账已经付款!");
+
+// The account paid: only while it is unpaid, so two workstations never both pay it. The amount paid
+// is the charged amount at the bill's rate (payable / consumption), exact to the fen.
+void stampAccount(AppContext &ctx, const Group &g, Money payable, Money consumption, double rate) {
+    Database &db = ctx.database();
+    db.exec(QStringLiteral("update KHGZXX set KHFKBZ=1,XFZL=:rate,SJFKJE=:paid,FKSJ=:now where ID=:id and "
+                           "KHXFSN=:bill and KHFKBZ=0"),
+            {{QStringLiteral(":rate"), rate},
+             {QStringLiteral(":paid"), QVariant::fromValue(g.charged.scaled(payable.fen(), consumption.fen()))},
+             {QStringLiteral(":now"), ctx.clock->nowText()},
+             {QStringLiteral(":id"), g.account},
+             {kBill, g.mainBill}});
+    if (db.changes() != 1)
+        throw Refused{Outcome::refuse(kAccountPaid)};
+}
+
 qint64 noCardMember(Database &db) {
     const QVariant v = db.scalar(QStringLiteral("select min(CustID) from CustomerInfo where CustLX=2"));
     return v.isNull() ? 0 : v.toLongLong();
@@ -257,6 +278,33 @@ Opened open(Database &db, const QString &handCard) {
         r.outcome = Outcome::refuse(QStringLiteral("该账单已经结账!"));
         return r;
     }
+    readMembers(db, g.mainBill, g.bills, g.cards);
+    g.consumption = groupConsumption(db, g.mainBill);
+    r.outcome = Outcome::success();
+    return r;
+}
+
+Opened openAccount(Database &db, qint64 accountId) {
+    Opened r;
+    Statement st = db.prepare(
+        QStringLiteral("select KHXFSN,GZJE,KHFKBZ,XFSPH,XFRH,ConsumeTime from KHGZXX left join ConsumeMaster on "
+                       "KHGZXX.KHXFSN=ConsumeMaster.KHConsumeSN where ID=:id"));
+    st.bind(QStringLiteral(":id"), accountId);
+    if (!st.next()) {
+        r.outcome = Outcome::refuse(QStringLiteral("没有找到该挂账记录!"));
+        return r;
+    }
+    if (st.integer(QStringLiteral("KHFKBZ")) != 0) {
+        r.outcome = Outcome::refuse(kAccountPaid);
+        return r;
+    }
+    Group &g = r.group;
+    g.account = accountId;
+    g.charged = st.money(QStringLiteral("GZJE"));
+    g.mainBill = st.text(QStringLiteral("KHXFSN")).trimmed();
+    g.mainCard = st.text(QStringLiteral("XFSPH"));
+    g.room = st.text(QStringLiteral("XFRH"));
+    g.openedAt = st.text(QStringLiteral("ConsumeTime")).left(19);
     readMembers(db, g.mainBill, g.bills, g.cards);
     g.consumption = groupConsumption(db, g.mainBill);
     r.outcome = Outcome::success();
@@ -404,8 +452,9 @@ Settled pay(AppContext &ctx, const Group &g, const Payment &p, const Confirm &co
                 QStringLiteral("update ConsumeMaster set SJXFCJE=:SJXFCJE,RealCash=:RealCash,CurrJF=:CurrJF,ZPJE=:ZPJE,"
                                "DJQJE=:DJQJE,XYKJE=:XYKJE,XYKH=:XYKH,XFZL=:XFZL,ZLJE=:ZLJE,JZBZ=1,CardID=:CardID,"
                                "CustomerID=:CustomerID,ConCustID=:ConCustID,KYE=0,HYKJE=:HYKJE,JJBBZ=0,FPBZ=:FPBZ "
-                               "where KHConsumeSN=:bill and JZDH=:bill and JZBZ=0"),
+                               "where KHConsumeSN=:bill and JZDH=:bill and JZBZ=:was"),
                 {{QStringLiteral(":SJXFCJE"), QVariant::fromValue(f.payable)},
+                 {QStringLiteral(":was"), g.account ? Credited : Open},
                  {QStringLiteral(":RealCash"), QVariant::fromValue(cash)},
                  {QStringLiteral(":CurrJF"), withCard ? f.points : 0},
                  {QStringLiteral(":ZPJE"), QVariant::fromValue(cheque)},
@@ -421,7 +470,9 @@ Settled pay(AppContext &ctx, const Group &g, const Payment &p, const Confirm &co
                  {QStringLiteral(":FPBZ"), p.invoice ? 1 : 0},
                  {kBill, g.mainBill}});
             if (db.changes() != 1)
-                throw Refused{Outcome::refuse(QStringLiteral("该账单已经结账!"))};
+                throw Refused{Outcome::refuse(g.account ? kAccountPaid : QStringLiteral("该账单已经结账!"))};
+            if (g.account)
+                stampAccount(ctx, g, f.payable, p.consumption, rate);
             if (withCard) {
                 // Debited relatively, only while the card is in use and covers its share.
                 db.exec(QStringLiteral("update CardInfo set Balance=Balance-:amount,TotalScore=TotalScore+:jf,"

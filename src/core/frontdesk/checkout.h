@@ -36,6 +36,10 @@ struct Group {
     QString openedAt;         // "yyyy-MM-dd HH:mm:ss"
     QStringList bills, cards; // same order
     Money consumption;        // sum of the lines' RealPay
+    // Paying a credit account (KHGZXX.ID): the group was settled on credit before, so its hand
+    // cards and attendants are already released; the payment stamps the account as paid.
+    qint64 account = 0;
+    Money charged; // the account's GZJE
     QString allCards() const { return cards.join(QLatin1Char(',')); }
 };
 
@@ -46,6 +50,9 @@ struct Opened {
     Group group;
 };
 Opened open(Database &db, const QString &handCard);
+// The group behind an unpaid credit account, for payment: the bills settled under its bill, the
+// consumption the current sum of their lines. Refusals: "没有找到该挂账记录!", "该挂账已经付款!".
+Opened openAccount(Database &db, qint64 accountId);
 
 // Every line of the group, bill by bill in group order, then by line. Columns as
 // consumption::lines() plus KHConsumeSN.
@@ -124,7 +131,10 @@ struct Payment {
     bool printReceipt = true, invoice = false;
 };
 
-// 付款: checks, the question "确定要付款结账吗?", then the settlement. A bill of no consumption
+// 付款: checks, the question "确定要付款结账吗?", then the settlement. For a group of a credit
+// account (Group::account) the same payment settles the credited bills (main 2 -> 1, the others
+// stay 9) and marks the account paid (KHFKBZ 1, XFZL the bill's rate, SJFKJE GZJE at that rate,
+// FKSJ now) in the same transaction, only while it is still unpaid ("该挂账已经付款!"). A bill of no consumption
 // cannot be paid ("结账失败!": settle it free or cancelled). A card lost, returned or expired
 // meanwhile, or no longer covering its share, is refused with its own message; any database
 // error rolls everything back, is logged as a failure and refused with "结账失败!".

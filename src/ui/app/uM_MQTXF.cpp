@@ -17,6 +17,8 @@
 #include "frontdesk/boardmodels.h"
 #include "frontdesk/consumption.h"
 #include "frontdesk/uKHYD.h"
+#include "frontdesk/uxf_CZ.h"
+#include "frontdesk/uxf_GZFK.h"
 #include "frontdesk/uxf_KHKD.h"
 #include "frontdesk/uxf_KXF.h"
 #include "frontdesk/uxf_KXFBD.h"
@@ -43,7 +45,6 @@
 
 namespace {
 
-const QString kNotYetOpen = QStringLiteral("该功能尚未开放。");
 const QString kStateChangeFailed = QStringLiteral("更改手牌状态失败!");
 
 // The watch looks at the reservations on every 61st tick of its one-second timer.
@@ -255,8 +256,10 @@ void TfrmM_MQTXF::buildToolbars() {
     connect(sms, &QToolButton::clicked, this,
             [this] { act(QStringLiteral("发送短信"), [this] { ShowBulkSms(m_ctx, window()); }); });
     connect(handoverItem, &QToolButton::clicked, this, [this] { handover(); });
-    for (QToolButton *later : {credit, reversal})
-        connect(later, &QToolButton::clicked, this, [this] { notYetOpen(); });
+    connect(credit, &QToolButton::clicked, this,
+            [this] { act(QStringLiteral("挂账付款"), [this] { ShowCreditAccounts(m_ctx, window()); }); });
+    connect(reversal, &QToolButton::clicked, this,
+            [this] { act(QStringLiteral("冲销错误消费"), [this] { ShowReversal(m_ctx, window()); }); });
     connect(points, &QToolButton::clicked, this,
             [this] { act(QStringLiteral("积分兑换"), [this] { ShowPointsExchange(m_ctx, window()); }); });
     connect(cardQuery, &QToolButton::clicked, this,
@@ -475,10 +478,6 @@ void TfrmM_MQTXF::refreshCard(const QString &no) {
 
 bool TfrmM_MQTXF::act(const QString &what, const std::function<void()> &fn) {
     return guard::run(m_ctx, what, fn);
-}
-
-void TfrmM_MQTXF::notYetOpen() {
-    m_ctx.prompts->info(kNotYetOpen);
 }
 
 std::optional<handcards::Card> TfrmM_MQTXF::selectedCard(const QString &nothingSelected) {

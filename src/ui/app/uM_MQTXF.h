@@ -86,7 +86,6 @@ private:
     std::optional<handcards::Card> selectedCard(const QString &nothingSelected);
     // Re-reads a card and repaints it as the database has it.
     void refreshCard(const QString &no);
-    void notYetOpen();
     // The reservation window for a card (claimed or reserved); the card is repainted after it.
     void openReservation(const QString &no);
     QString selectedNumber() const;

@@ -20,8 +20,6 @@
 
 namespace {
 
-const QString kNotYetOpen = QStringLiteral("该功能尚未开放。");
-
 // Two rooms and a card in every state: A001 free, A002 consuming with four lines, A003 opened
 // with an empty bill, A004 consuming without a bill number, A005 opened on a bill that has a line,
 // B001 reserved and overdue at 10:00, B002 in a state the board does not know, B003 reserved and
@@ -91,10 +89,9 @@ void press(TfrmM_MQTXF &w, const QString &item) {
         child<QToolButton>(w, item)->click();
 }
 
-// Whether the consumption window was reached: the window itself when it exists, else its entry
-// point's notice.
-bool consumptionReached(const QStringList &opened, const RecordingPrompts &prompts) {
-    return opened.contains(QStringLiteral("Tfrmxf_KXF")) || prompts.texts().contains(kNotYetOpen);
+// Whether the consumption window was reached.
+bool consumptionReached(const QStringList &opened, const RecordingPrompts &) {
+    return opened.contains(QStringLiteral("Tfrmxf_KXF"));
 }
 
 // Answers every question and records whether the watch's timer was running while it asked.
@@ -562,24 +559,6 @@ private slots:
         QCOMPARE(opened, QStringList{window});
         QCOMPARE(main, card);
         QCOMPARE(app.prompts.texts(), QStringList{});
-    }
-
-    void laterWindowsSayNotYetOpen_data() {
-        QTest::addColumn<QString>("item");
-        for (const char *item : {"tbitemGZFK", "tbitemCXCWXF", "pmGZFK", "pmCZ"})
-            QTest::newRow(item) << QString::fromLatin1(item);
-    }
-    void laterWindowsSayNotYetOpen() {
-        QFETCH(QString, item);
-        TestApp app;
-        fixture(app.db());
-        app.loginAs(QStringLiteral("admin"));
-        TfrmM_MQTXF w(*app.ctx);
-        w.ApplyPermissions();
-        press(w, item);
-        QCOMPARE(app.prompts.texts(), QStringList{kNotYetOpen});
-        QCOMPARE(app.prompts.shown[0].title, QStringLiteral("提示"));
-        QCOMPARE(app.prompts.shown[0].icon, Prompts::Icon::Information);
     }
 
     void pointsExchangeItemsOpenTheWindow_data() {

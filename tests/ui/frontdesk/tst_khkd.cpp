@@ -17,8 +17,6 @@
 
 namespace {
 
-const QString kNotYetOpen = QStringLiteral("该功能尚未开放。");
-
 // A free card, a consuming one, a reserved one and a free card whose room is gone.
 void fixture(Database &db) {
     db.exec(QStringLiteral("insert into K_Room(R_No,R_Name) values('A1','大厅')"));
@@ -47,8 +45,8 @@ int iconOf(TfrmM_MQTXF &w, const QString &no) {
     return w.cards()->data(w.cards()->index(w.cards()->rowOf(no)), HandCardModel::StateRole).toInt();
 }
 
-bool consumptionReached(const QStringList &opened, const RecordingPrompts &prompts) {
-    return opened.contains(QStringLiteral("Tfrmxf_KXF")) || prompts.texts().contains(kNotYetOpen);
+bool consumptionReached(const QStringList &opened, const RecordingPrompts &) {
+    return opened.contains(QStringLiteral("Tfrmxf_KXF"));
 }
 
 } // namespace
