@@ -1,21 +1,26 @@
 // tarvel_crashsettle: the settlement under SIGKILL. A driver over the program's own front-desk
-// code that opens bills, orders lines, merges some into groups and settles the groups (member card
-// with cash or voucher, cash alone, credit, free, cancelled) in a loop, and a checker that reads
-// the file after the process was killed at a random moment.
+// code that opens bills, orders lines, merges some into groups and splits some again, settles the
+// groups (member card with cash or voucher, cash alone, credit, free, cancelled), pays credit
+// accounts, reverses settled bills and exchanges card points for gifts (and takes units back) in a
+// loop, and a checker that reads the file after the process was killed at a random moment.
 //
 //   tarvel_crashsettle prepare --home DIR   settles what is open, then records the baseline
 //   tarvel_crashsettle run --home DIR [--seed N] [--count N]
 //                                           prints "ready" once it starts settling, then
-//                                           "settled BILL" after each settlement's commit
+//                                           "settled BILL", "paid BILL" (a credit account) or
+//                                           "reversed BILL" after each commit
 //   tarvel_crashsettle check --home DIR --settled FILE
 //                                           exit 0 when every invariant holds, 1 with the faults
 //
 // Invariants (each against the baseline taken by prepare): the file's integrity check is ok;
 // every bill printed as settled is wholly settled (its group's bills all flagged, its hand cards
-// free, exactly one card movement); no group anywhere is half-settled and no settled bill still
-// holds a hand card; for every card, balance plus what paid bills took from it is unchanged, and
-// so are its points less those bills' points; for every attendant, the busy count less the
-// ordered quantities of open bills is unchanged.
+// free, one card movement, two once its credit account is paid); every account printed as paid is
+// paid with its bill; every bill printed as reversed has its whole group reversed and one reversal
+// movement; no group anywhere is half-settled or half-reversed, no account half-paid, and no
+// settled bill still holds a hand card; for every card, balance plus what its unreversed paid
+// bills took from it is unchanged, and so are its points less those bills' points plus the points
+// it spent on gifts, and its spending less those bills' card payments; for every attendant, the
+// busy count less the ordered quantities of open bills is unchanged.
 
 #include "benchsupport.h"
 
@@ -28,6 +33,8 @@
 #include "frontdesk/consumption.h"
 #include "frontdesk/handcards.h"
 #include "frontdesk/merge.h"
+#include "frontdesk/pointsexchange.h"
+#include "frontdesk/reversal.h"
 #include "schema/schema.h"
 
 #include <QCoreApplication>
@@ -87,17 +94,36 @@ const std::pair<const char *, const char *> kAnomalies[] = {
     {"credit without its account",
      "select count(*) from ConsumeMaster m where m.JZBZ=2 and not exists (select 1 from KHGZXX k where "
      "k.KHXFSN=m.KHConsumeSN)"},
+    {"paid account whose bill is still on credit",
+     "select count(*) from KHGZXX k inner join ConsumeMaster m on m.KHConsumeSN=k.KHXFSN where k.KHFKBZ=1 and "
+     "m.JZBZ=2"},
+    {"unpaid account whose bill is settled",
+     "select count(*) from KHGZXX k inner join ConsumeMaster m on m.KHConsumeSN=k.KHXFSN where k.KHFKBZ=0 and "
+     "m.JZBZ<>2"},
+    {"group half-reversed",
+     "select count(*) from ConsumeMaster b inner join ConsumeMaster m on b.JZDH=m.KHConsumeSN where b.JZDH<>"
+     "b.KHConsumeSN and m.JZBZ in (1,2,3,4) and b.IsCanceled<>m.IsCanceled"},
+    {"reversed bill without its reversal movement",
+     "select count(*) from ConsumeMaster m where m.IsCanceled=1 and m.JZBZ=1 and not exists (select 1 from "
+     "CardBill c where c.KHConsumeSN=m.KHConsumeSN and c.OpType='冲账')"},
+    {"card with negative points", "select count(*) from CardInfo where CurrentScore<0"},
+    {"exchange with no unit left", "select count(*) from JF_THSP where ThItemSL<1"},
 };
 
-// Per card: balance + card payments of paid bills, and points - points of paid bills.
+// Per card: balance + card payments of its unreversed paid bills; points - those bills' points +
+// points spent on gifts; spending - those bills' card payments.
 QMap<QString, QString> cardLedger(Database &db) {
     QMap<QString, QString> out;
     Statement st = db.prepare(QStringLiteral(
-        "select CardInfo.CardID,Balance+coalesce(paid.amount,0),CurrentScore-coalesce(paid.points,0) from CardInfo "
-        "left join (select CardID,sum(HYKJE) as amount,sum(CurrJF) as points from ConsumeMaster where JZBZ=1 and "
-        "CardID<>'' group by CardID) paid on paid.CardID=CardInfo.CardID order by CardInfo.CardID"));
+        "select CardInfo.CardID,Balance+coalesce(paid.amount,0),"
+        "CurrentScore-coalesce(paid.points,0)+coalesce(gifts.points,0),TotalExpenditure-coalesce(paid.amount,0) "
+        "from CardInfo left join (select CardID,sum(HYKJE) as amount,sum(CurrJF) as points from ConsumeMaster "
+        "where JZBZ=1 and IsCanceled=0 and CardID<>'' group by CardID) paid on paid.CardID=CardInfo.CardID "
+        "left join (select CardID,sum(jf_num) as points from JF_THSP group by CardID) gifts on "
+        "gifts.CardID=CardInfo.CardID order by CardInfo.CardID"));
     while (st.next())
-        out.insert(st.value(0).toString(), st.value(1).toString() + QLatin1Char('/') + st.value(2).toString());
+        out.insert(st.value(0).toString(), st.value(1).toString() + QLatin1Char('/') + st.value(2).toString() +
+                                               QLatin1Char('/') + st.value(3).toString());
     return out;
 }
 
@@ -271,6 +297,94 @@ void settleAllOpen(AppContext &ctx) {
     }
 }
 
+// Pays one of the latest unpaid credit accounts in cash, as the credit window does; prints its
+// bill after the commit.
+void payAccount(AppContext &ctx) {
+    Database &db = ctx.database();
+    const RowSet unpaid = db.query(QStringLiteral("select ID from KHGZXX where KHFKBZ=0 order by ID desc limit 20"));
+    if (unpaid.isEmpty())
+        return;
+    const auto opened = checkout::openAccount(
+        db, unpaid.value(randomSource().bounded(unpaid.size()), QStringLiteral("ID")).toLongLong());
+    if (!opened.outcome.ok || opened.group.consumption.fen() <= 0)
+        return;
+    checkout::Payment p;
+    p.consumption = opened.group.consumption;
+    const auto f = checkout::figures(p.consumption, p.mode, p.card, p.tenders, ctx.settings.baseScore);
+    p.tenders.cash = true;
+    p.tenders.cashAmount = f.payable + Money::fromFen(randomSource().bounded(5000));
+    const auto s = checkout::pay(ctx, opened.group, p, yes);
+    if (!s.outcome.ok) {
+        std::fprintf(stderr, "not paid %s: %s\n", qPrintable(opened.group.mainBill), qPrintable(s.outcome.message));
+        return;
+    }
+    std::printf("paid %s\n", qPrintable(opened.group.mainBill));
+    std::fflush(stdout);
+}
+
+// Reverses one of the bills this run settled (a card's points never reach below zero here, so
+// that the points taken back are exactly the bill's); prints it after the commit.
+void reverseOne(AppContext &ctx, const QString &since) {
+    Database &db = ctx.database();
+    const RowSet bills = db.query(
+        QStringLiteral("select m.KHConsumeSN from ConsumeMaster m left join CardInfo c on c.CardID=m.CardID where "
+                       "m.JZBZ=1 and m.IsCanceled=0 and m.JZSJ>=:since and (c.CardID is null or (c.CardState<>3 "
+                       "and c.CurrentScore>=m.CurrJF)) order by m.KHConsumeSN desc limit 20"),
+        {{QStringLiteral(":since"), since}});
+    if (bills.isEmpty())
+        return;
+    const QString bill = bills.value(randomSource().bounded(bills.size()), QStringLiteral("KHConsumeSN")).toString();
+    const Outcome o = reversal::reverse(ctx, bill, yes);
+    if (!o.ok) {
+        std::fprintf(stderr, "not reversed %s: %s\n", qPrintable(bill), qPrintable(o.message));
+        return;
+    }
+    std::printf("reversed %s\n", qPrintable(bill));
+    std::fflush(stdout);
+}
+
+// Exchanges one unit of a gift for points, or now and then takes one unit of today's back.
+void exchangeOrCancel(AppContext &ctx, QStringList &exchanged) {
+    Database &db = ctx.database();
+    const QDate today = ctx.clock->now().date();
+    auto *rng = &randomSource();
+    if (!exchanged.isEmpty() && rng->bounded(3) == 0) {
+        const QString card = exchanged.at(rng->bounded(exchanged.size()));
+        const RowSet rows = pointsexchange::exchangesToday(db, card, today);
+        if (!rows.isEmpty())
+            pointsexchange::cancelOne(ctx, card, false, rows.value(0, QStringLiteral("ID")).toLongLong());
+        return;
+    }
+    const RowSet cards = db.query(QStringLiteral(
+        "select CardID,CurrentScore from CardInfo where CardState=1 and CurrentScore>0 order by CardID limit 50"));
+    if (cards.isEmpty())
+        return;
+    const int k = rng->bounded(cards.size());
+    const QString card = cards.value(k, QStringLiteral("CardID")).toString();
+    const qint64 score = cards.value(k, QStringLiteral("CurrentScore")).toLongLong();
+    const RowSet gifts = pointsexchange::gifts(db, score, today);
+    if (gifts.isEmpty())
+        return;
+    const pointsexchange::Gift gift{
+        gifts.value(0, QStringLiteral("ID")).toLongLong(), gifts.value(0, QStringLiteral("ItemName")).toString(),
+        gifts.value(0, QStringLiteral("jf_num")).toLongLong(), gifts.value(0, QStringLiteral("DefItemSL")).toDouble()};
+    if (pointsexchange::exchange(ctx, card, QString::number(score), gift, 1).ok && !exchanged.contains(card))
+        exchanged << card;
+}
+
+// A gift that costs few points and stays valid, so that the driver always has one to exchange.
+void ensureGift(Database &db) {
+    if (db.scalar(QStringLiteral("select count(*) from ZKSP where ItemName=:n"),
+                  {{QStringLiteral(":n"), QStringLiteral("积分毛巾")}})
+            .toLongLong() == 0)
+        db.exec(QStringLiteral("insert into ZKSP(ItemName,ItemDW,jf_num,DefItemSL,ksrq,jsrq) values(:n,:dw,1,100000,"
+                               ":from,:to)"),
+                {{QStringLiteral(":n"), QStringLiteral("积分毛巾")},
+                 {QStringLiteral(":dw"), QStringLiteral("条")},
+                 {QStringLiteral(":from"), QStringLiteral("2000-01-01")},
+                 {QStringLiteral(":to"), QStringLiteral("2099-12-31")}});
+}
+
 int run(AppContext &ctx, FixedClock &clock, int count, int seed) {
     Database &db = ctx.database();
     clock.set(bench::dataNow(db).addDays(1 + seed));
@@ -281,6 +395,8 @@ int run(AppContext &ctx, FixedClock &clock, int count, int seed) {
         return 1;
     }
     // The killer's clock starts here, so that every kill lands among the settlements.
+    const QString since = clock.now().toString(QStringLiteral("yyyy-MM-dd"));
+    QStringList exchanged;
     std::printf("ready\n");
     std::fflush(stdout);
     auto *rng = &randomSource();
@@ -308,6 +424,12 @@ int run(AppContext &ctx, FixedClock &clock, int count, int seed) {
         }
         if (!opened.isEmpty())
             settle(ctx, opened.at(rng->bounded(opened.size())).card);
+        if (rng->bounded(4) == 0)
+            payAccount(ctx);
+        if (rng->bounded(5) == 0)
+            reverseOne(ctx, since);
+        if (rng->bounded(3) == 0)
+            exchangeOrCancel(ctx, exchanged);
     }
     return 0;
 }
@@ -334,20 +456,28 @@ int check(Database &db, const QString &home, const QString &settledFile) {
             faults << QStringLiteral("now:  ") + l;
     }
     QFile settled(settledFile);
-    int bills = 0;
+    int bills = 0, paid = 0, reversed = 0;
     if (settled.open(QIODevice::ReadOnly)) {
         QTextStream in(&settled);
-        Statement group = db.prepare(
-            QStringLiteral("select KHConsumeSN,JZBZ,XFSPH from ConsumeMaster where JZDH=:m order by KHConsumeSN"));
+        Statement group = db.prepare(QStringLiteral(
+            "select KHConsumeSN,JZBZ,IsCanceled,XFSPH from ConsumeMaster where JZDH=:m order by KHConsumeSN"));
         Statement held = db.prepare(QStringLiteral("select count(*) from SPXX where KHConsumeSN=:b"));
         Statement moves =
-            db.prepare(QStringLiteral("select count(*) from CardBill where KHConsumeSN=:m and OpType='消费'"));
+            db.prepare(QStringLiteral("select count(*) from CardBill where KHConsumeSN=:m and OpType=:kind"));
+        Statement account = db.prepare(QStringLiteral("select count(*) from KHGZXX where KHXFSN=:m and KHFKBZ=1"));
+        const auto count = [](Statement &st, const QList<std::pair<QString, QVariant>> &params) {
+            st.reset();
+            for (const auto &[name, value] : params)
+                st.bind(name, value);
+            st.next();
+            return st.value(0).toLongLong();
+        };
         while (!in.atEnd()) {
             const QString line = in.readLine();
-            if (!line.startsWith(QLatin1String("settled ")))
+            const QString kind = line.section(QLatin1Char(' '), 0, 0);
+            const QString main = line.section(QLatin1Char(' '), 1).trimmed();
+            if (kind != QLatin1String("settled") && kind != QLatin1String("paid") && kind != QLatin1String("reversed"))
                 continue;
-            const QString main = line.mid(8).trimmed();
-            ++bills;
             group.reset();
             group.bind(QStringLiteral(":m"), main);
             int members = 0;
@@ -357,25 +487,42 @@ int check(Database &db, const QString &home, const QString &settledFile) {
                 const qint64 flag = group.integer(QStringLiteral("JZBZ"));
                 if ((b == main && (flag < 1 || flag > 4)) || (b != main && flag != 9))
                     faults << QStringLiteral("bill %1 of group %2 has flag %3").arg(b, main).arg(flag);
-                held.reset();
-                held.bind(QStringLiteral(":b"), b);
-                held.next();
-                if (held.value(0).toLongLong() != 0)
+                if (kind == QLatin1String("paid") && b == main && flag != 1)
+                    faults << QStringLiteral("paid account's bill %1 has flag %2").arg(b).arg(flag);
+                if (kind == QLatin1String("reversed") && group.integer(QStringLiteral("IsCanceled")) != 1)
+                    faults << QStringLiteral("bill %1 of reversed group %2 is not reversed").arg(b, main);
+                if (count(held, {{QStringLiteral(":b"), b}}) != 0)
                     faults << QStringLiteral("bill %1 still on a hand card").arg(b);
             }
             if (members == 0)
-                faults << QStringLiteral("settled bill %1 is missing").arg(main);
-            moves.reset();
-            moves.bind(QStringLiteral(":m"), main);
-            moves.next();
-            if (moves.value(0).toLongLong() != 1)
-                faults << QStringLiteral("bill %1 has %2 card movements").arg(main).arg(moves.value(0).toLongLong());
+                faults << QStringLiteral("%1 bill %2 is missing").arg(kind, main);
+            const qint64 accountPaid = count(account, {{QStringLiteral(":m"), main}});
+            const qint64 payments =
+                count(moves, {{QStringLiteral(":m"), main}, {QStringLiteral(":kind"), QStringLiteral("消费")}});
+            if (kind == QLatin1String("settled")) {
+                ++bills;
+                if (payments != 1 + accountPaid)
+                    faults << QStringLiteral("bill %1 has %2 card movements").arg(main).arg(payments);
+            } else if (kind == QLatin1String("paid")) {
+                ++paid;
+                if (accountPaid != 1 || payments != 2)
+                    faults << QStringLiteral("paid account of bill %1: %2 paid rows, %3 card movements")
+                                  .arg(main)
+                                  .arg(accountPaid)
+                                  .arg(payments);
+            } else {
+                ++reversed;
+                const qint64 reversals =
+                    count(moves, {{QStringLiteral(":m"), main}, {QStringLiteral(":kind"), QStringLiteral("冲账")}});
+                if (reversals != 1)
+                    faults << QStringLiteral("reversed bill %1 has %2 reversal movements").arg(main).arg(reversals);
+            }
         }
     }
     for (const QString &f : faults)
         std::printf("FAULT %s\n", qPrintable(f));
-    std::printf("checked: %d settled bills, %lld cards, %d faults\n", bills,
-                static_cast<long long>(cardLedger(db).size()), static_cast<int>(faults.size()));
+    std::printf("checked: %d settled bills, %d paid accounts, %d reversed bills, %lld cards, %d faults\n", bills, paid,
+                reversed, static_cast<long long>(cardLedger(db).size()), static_cast<int>(faults.size()));
     return faults.isEmpty() ? 0 : 1;
 }
 
@@ -399,6 +546,7 @@ int main(int argc, char *argv[]) {
         AppContext &ctx = *env->ctx;
         if (mode == QLatin1String("prepare")) {
             settleAllOpen(ctx);
+            ensureGift(ctx.database());
             QFile f(baselineFile(home));
             if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 throw DbError(QStringLiteral("cannot write the baseline"));

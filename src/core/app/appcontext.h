@@ -33,7 +33,8 @@ public:
     std::unique_ptr<Database> db; // the one connection
     Clock *clock;
     Prompts *prompts;
-    SmsGateway *gateway = nullptr; // none configured yet
+    SmsGateway *gateway = nullptr;          // none configured yet
+    std::unique_ptr<SmsGateway> ownGateway; // the SMPP client start-up or the account window made
     // Whether a network is up (IsNetworkPresent); tests answer it either way.
     std::function<bool()> networkPresent;
 

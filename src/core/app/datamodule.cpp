@@ -8,6 +8,7 @@
 #include "app/util.h"
 #include "printing/inifile.h"
 #include "schema/schema.h"
+#include "sms/smsaccount.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -124,7 +125,9 @@ void openSms(AppContext &ctx) {
     ctx.sms.port = st.value(1).toString();
     ctx.sms.user = st.value(2).toString();
     ctx.sms.password = ScrambleText(st.value(3).toString(), false);
-    if (!ctx.gateway || !ctx.networkPresent || !ctx.networkPresent())
+    st.reset();
+    smsaccount::ensureGateway(ctx);
+    if (!ctx.networkPresent || !ctx.networkPresent())
         return;
     ctx.sms.handle = ctx.gateway->SkOpen(ctx.sms.address, ctx.sms.port.toInt());
     if (ctx.sms.handle != 0 && ctx.gateway->SkLogin(ctx.sms.handle, ctx.sms.user, ctx.sms.password) == 0) {

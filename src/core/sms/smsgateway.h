@@ -4,6 +4,10 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 // The eight operations of the SMS gateway client. Results are those the callers rely on:
 // SkOpen gives a handle (0 = failed), the others 0 for success.
 class SmsGateway {
@@ -17,6 +21,12 @@ public:
     virtual int SkMultiSend(int handle, int kind, const QString &sendTime, const QString &reserved,
                             const QString &mobiles, const QString &text, QByteArray &buffer1, QByteArray &buffer2) = 0;
     virtual int SkKeepAlive(int handle) = 0;
+    // SkKeepAlive without holding up the caller's thread: done gets the result later on context's
+    // thread, and never once context is gone. This one simply calls SkKeepAlive.
+    virtual void keepAliveAsync(int handle, QObject *context, std::function<void(int)> done) {
+        (void)context;
+        done(SkKeepAlive(handle));
+    }
     virtual int SkLogout(int handle) = 0;
     virtual int SkClose(int handle) = 0;
 };

@@ -38,3 +38,4 @@ void registerBackupTiles(TileRegistry &registry);
 void registerOperatorTiles(TileRegistry &registry);
 void registerSmsSendTiles(TileRegistry &registry);
 void registerBillReportTiles(TileRegistry &registry);
+void registerSmsAccountTiles(TileRegistry &registry);

@@ -16,4 +16,5 @@ void registerAllTiles(TileRegistry &registry) {
     registerOperatorTiles(registry);
     registerSmsSendTiles(registry);
     registerBillReportTiles(registry);
+    registerSmsAccountTiles(registry);
 }

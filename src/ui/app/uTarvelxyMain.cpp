@@ -205,8 +205,15 @@ void TfrmTarvelxyMain::keepAlive() {
     if (!m_ctx.sms.loggedIn || !m_ctx.gateway || m_ctx.sms.handle == 0)
         return;
     const QDateTime now = m_ctx.clock->now();
-    if (m_ctx.sms.lastKeepAlive.secsTo(now) / 60 > 5 && m_ctx.gateway->SkKeepAlive(m_ctx.sms.handle) == 0)
-        m_ctx.sms.lastKeepAlive = now;
+    if (m_keepAliveRunning || m_ctx.sms.lastKeepAlive.secsTo(now) / 60 <= 5)
+        return;
+    // The gateway answers on its own thread; the window goes on meanwhile.
+    m_keepAliveRunning = true;
+    m_ctx.gateway->keepAliveAsync(m_ctx.sms.handle, this, [this, now](int result) {
+        m_keepAliveRunning = false;
+        if (result == 0)
+            m_ctx.sms.lastKeepAlive = now;
+    });
 }
 
 void TfrmTarvelxyMain::showHelp() {

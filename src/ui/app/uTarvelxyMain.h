@@ -49,6 +49,7 @@ private:
     AppContext &m_ctx;
     TileRegistry m_tiles;
     int m_mode = -1;
+    bool m_keepAliveRunning = false; // one keep-alive at a time
     bool m_askOnClose = true;
     QWidget *m_top;
     QWidget *m_client;

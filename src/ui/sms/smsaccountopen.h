@@ -4,5 +4,5 @@
 class AppContext;
 class QWidget;
 
-// Opens the SMS account window modally; true when the operator registered the account there.
+// Opens the SMS account window (TfrmdxUserReg) modally; true when the operator registered the account there.
 bool ShowSmsAccount(AppContext &ctx, QWidget *parent);

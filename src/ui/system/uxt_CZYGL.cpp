@@ -72,8 +72,10 @@ void Tfrmxt_CZYGL::otherClicked() {
         m_ctx.prompts->error(QStringLiteral("超级管理员拥有最高权限，不用再设置权限."));
         return;
     }
-    Tfrmxt_qxGL w(m_ctx, id, this);
-    hide();
+    // The list steps aside while the permission window is open. QDialog::hide() would also end
+    // this dialog's own modal loop (and the tile's exec with it), so only the widget is hidden.
+    Tfrmxt_qxGL w(m_ctx, id, parentWidget());
+    QWidget::setVisible(false);
     modal::exec(w);
-    show();
+    QWidget::setVisible(true);
 }

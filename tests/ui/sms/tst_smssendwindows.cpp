@@ -195,19 +195,28 @@ private slots:
     void missingAccountOpensTheAccountWindowOnlyForThoseWhoMayRegister_data() {
         QTest::addColumn<QString>("op");
         QTest::addColumn<QStringList>("texts");
-        QTest::newRow("admin holds 2036") << "admin" << QStringList{QStringLiteral("请先注册短信账户!")};
+        QTest::addColumn<QStringList>("windows");
+        QTest::newRow("admin holds 2036") << "admin" << QStringList{QStringLiteral("请先注册短信账户!")}
+                                          << QStringList{QStringLiteral("TfrmdxUserReg")};
         QTest::newRow("operator without 2036")
-            << "op1" << QStringList{QStringLiteral("请先注册短信账户!"), smsview::askManagerText()};
+            << "op1" << QStringList{QStringLiteral("请先注册短信账户!"), smsview::askManagerText()} << QStringList{};
     }
     void missingAccountOpensTheAccountWindowOnlyForThoseWhoMayRegister() {
         QFETCH(QString, op);
         QFETCH(QStringList, texts);
+        QFETCH(QStringList, windows);
         App a(op);
         a.ctx().sms.loggedIn = false;
         TfrmdxSINGLFSDX w(a.ctx());
         w.show();
+        QStringList opened;
+        ModalHookGuard hook([&opened](QDialog &d) {
+            opened << d.objectName();
+            return int(QDialog::Rejected);
+        });
         click(w, "btnSend");
         QCOMPARE(a.prompts().texts(), texts);
+        QCOMPARE(opened, windows);
         QVERIFY(a.gateway.batches.isEmpty());
     }
 

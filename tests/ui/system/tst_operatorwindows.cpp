@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -259,6 +260,32 @@ private slots:
                  (QStringList{"确认要给操作员<c01名>授权吗?", "用户授权操作成功,新权限将在下次登录时生效!"}));
         // The hidden 2004 stays; 4060 was shown (as 2030) and unticked, so it went.
         QCOMPARE(purviews(app.db(), QStringLiteral("c01")), (QStringList{"1001", "1004", "2004", "2029"}));
+    }
+
+    // Opened the way the tile opens it: after the permission window the list is back, still modal.
+    void permissionWindowReturnsToTheRunningList() {
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        app.addOperator(QStringLiteral("c01"), QStringLiteral("p"), {1001});
+        Tfrmxt_CZYGL w(*app.ctx);
+        bool hiddenMeanwhile = false, listBack = false, loopAlive = false;
+        ModalHookGuard hook([&](QDialog &) {
+            hiddenMeanwhile = !w.isVisible();
+            return int(QDialog::Rejected);
+        });
+        QTimer::singleShot(0, &w, [&] {
+            w.grid()->setCurrentDataRow(w.grid()->gridModel()->rowCount() - 1);
+            child<QToolButton>(w, "tbtnOther")->click();
+            QTimer::singleShot(0, &w, [&] {
+                loopAlive = true;
+                listBack = w.isVisible();
+                w.reject();
+            });
+        });
+        w.exec();
+        QVERIFY(hiddenMeanwhile);
+        QVERIFY(loopAlive);
+        QVERIFY(listBack);
     }
 
     void permissionWindowWithoutOperators() {
