@@ -38,4 +38,5 @@ void registerBackupTiles(TileRegistry &registry);
 void registerOperatorTiles(TileRegistry &registry);
 void registerSmsSendTiles(TileRegistry &registry);
 void registerSalesReportTiles(TileRegistry &registry);
+void registerBillReportTiles(TileRegistry &registry);
 void registerSmsAccountTiles(TileRegistry &registry);

@@ -16,5 +16,6 @@ void registerAllTiles(TileRegistry &registry) {
     registerOperatorTiles(registry);
     registerSmsSendTiles(registry);
     registerSalesReportTiles(registry);
+    registerBillReportTiles(registry);
     registerSmsAccountTiles(registry);
 }

@@ -76,6 +76,11 @@ const QueryWindow::Page &QueryWindow::current() const {
     return m_pages[i >= 0 && i < m_pages.size() ? i : 0];
 }
 
+void QueryWindow::setExportQuestion(int index, const QString &question, bool quietWhenEmpty) {
+    m_pages[index].question = question;
+    m_pages[index].quietWhenEmpty = quietWhenEmpty;
+}
+
 DataGrid *QueryWindow::grid() const {
     return current().grid;
 }
@@ -95,10 +100,11 @@ void QueryWindow::query() {
 void QueryWindow::exportData() {
     const DataGrid &g = *grid();
     if (g.gridModel()->dataRowCount() == 0) {
-        m_ctx.prompts->info(QStringLiteral("没有可导出项!"));
+        if (!current().quietWhenEmpty)
+            m_ctx.prompts->info(QStringLiteral("没有可导出项!"));
         return;
     }
-    if (!confirmThroughPrompts(m_ctx)(QStringLiteral("确认要导出数据吗？")))
+    if (!confirmThroughPrompts(m_ctx)(current().question))
         return;
     grid()->gridModel()->fetchAll(); // the workbook holds every row, not just those scrolled to
     const QString path = exportPath();

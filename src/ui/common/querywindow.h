@@ -29,6 +29,9 @@ public:
     // Adds a grid on a tab of its own; the first grid's tab is captioned after the window.
     DataGrid *addGrid(const QString &tabCaption, const QString &objectName, const QStringList &titleLines,
                       const QString &exportName);
+    // The export question of grid index; with quietWhenEmpty an empty grid exports nothing and
+    // says nothing, instead of "没有可导出项!".
+    void setExportQuestion(int index, const QString &question, bool quietWhenEmpty = false);
     DataGrid *grid() const; // the grid of the current tab
     DataGrid *grid(int index) const { return m_pages[index].grid; }
     int gridCount() const { return static_cast<int>(m_pages.size()); }
@@ -64,6 +67,8 @@ private:
         DataGrid *grid;
         QStringList titles;
         QString exportName;
+        QString question = QStringLiteral("确认要导出数据吗？");
+        bool quietWhenEmpty = false;
     };
     const Page &current() const;
 

@@ -1,0 +1,261 @@
+#include "reports/billreports.h"
+
+#include "frontdesk/consumption.h"
+#include "printing/receipt.h"
+#include "reports/cardqueries.h"
+
+#include <cmath>
+
+namespace billreports {
+namespace {
+
+const QString kDay = QStringLiteral(":d1");
+const QString kNextDay = QStringLiteral(":d2");
+
+// A calendar day of a stored time as a range on the column itself: from its midnight, up to but
+// not including the next midnight.
+Params dayParams(const QDate &day) {
+    return {{kDay, cardqueries::dayStart(day)}, {kNextDay, cardqueries::dayAfter(day)}};
+}
+
+// Appends a column computed from each row.
+template <typename Fn> void addColumn(RowSet &rs, const QString &name, Fn fn) {
+    rs.columns << name;
+    for (int r = 0; r < rs.size(); ++r)
+        rs.rows[r].push_back(fn(r));
+}
+
+// The settling bills a and the bills b settled under them, with the lines of b.
+const QString kGroupLines =
+    QStringLiteral(" from (ConsumeMaster a inner join ConsumeMaster b on a.KHConsumeSN=b.JZDH) inner join "
+                   "ConsumeDetail on ConsumeDetail.KHConsumeSN=b.KHConsumeSN");
+
+const QString kDayOfA = QStringLiteral(" and a.ConsumeTime>=:d1 and a.ConsumeTime<:d2");
+
+} // namespace
+
+QString stateText(int jzbz) {
+    switch (jzbz) {
+    case 0:
+        return QStringLiteral("尚未结账");
+    case 1:
+        return QStringLiteral("正常结账");
+    case 2:
+        return QStringLiteral("顾客挂账");
+    case 3:
+        return QStringLiteral("顾客退单");
+    case 4:
+        return QStringLiteral("顾客免单");
+    default:
+        return QStringLiteral("未知状态");
+    }
+}
+
+namespace {
+// The rate in ten-thousandths of a percent: exact for every rate checkout stores to that precision,
+// and small enough that a line of up to 10^8 yuan times it stays within 64 bits.
+qint64 rateUnits(double xfzl) {
+    return std::isfinite(xfzl) ? std::llround(xfzl * 10000.0) : 0;
+}
+} // namespace
+
+Money received(Money cost, int rebate, double xfzl) {
+    return cost.scaled(static_cast<qint64>(rebate) * rateUnits(xfzl), qint64(100) * 100 * 10000);
+}
+
+QString rateText(int rebate, double xfzl) {
+    const qint64 units = static_cast<qint64>(rebate) * rateUnits(xfzl); // percent x 10^6
+    // Two decimals of units / 10^6, half to even like every other rounding here.
+    return Money::fromFen(Money::divHalfEven(units, 10000)).toString();
+}
+
+RowSet dailyLines(Database &db, const QDate &day, bool includeOpen) {
+    QStringList sql{QStringLiteral("select a.KHConsumeSN as KHConsumeSN,a.ConsumeTime as ConsumeTime,ConItemName,"
+                                   "Rebate,Price,Num,Cost,RealPay,a.UserID as userid,ItemFlag,a.JZBZ as JZBZ,"
+                                   "a.XFZL as XFZL") +
+                        kGroupLines,
+                    QStringLiteral(" where a.IsCanceled=0 and ItemFlag=0") + kDayOfA};
+    if (!includeOpen)
+        sql << QStringLiteral(" and a.JZBZ<>0");
+    sql << QStringLiteral(" order by a.KHConsumeSN,b.KHConsumeSN,ConsumeDetail.ID");
+    RowSet rs = db.query(sql.join(QLatin1Char('\n')), dayParams(day));
+    addColumn(rs, QStringLiteral("XMMC"), [&](int r) -> QVariant {
+        const QString name = rs.value(r, QStringLiteral("ConItemName")).toString();
+        return rs.value(r, QStringLiteral("Rebate")).toInt() == 0 ? name + QStringLiteral("(赠)") : name;
+    });
+    addColumn(rs, QStringLiteral("ZL"), [&](int r) -> QVariant {
+        return rateText(rs.value(r, QStringLiteral("Rebate")).toInt(), rs.value(r, QStringLiteral("XFZL")).toDouble());
+    });
+    addColumn(rs, QStringLiteral("SSJE"), [&](int r) -> QVariant {
+        return received(rs.money(r, QStringLiteral("Cost")), rs.value(r, QStringLiteral("Rebate")).toInt(),
+                        rs.value(r, QStringLiteral("XFZL")).toDouble())
+            .fen();
+    });
+    addColumn(rs, QStringLiteral("JZBZMC"),
+              [&](int r) -> QVariant { return stateText(rs.value(r, QStringLiteral("JZBZ")).toInt()); });
+    return rs;
+}
+
+RowSet dailyCategories(Database &db, const QDate &day, bool includeOpen) {
+    // A line of no known category has a null code and name from the outer join: coalesced, the
+    // lines of every unknown code fall into the one group with empty code and name.
+    QStringList sql{QStringLiteral("select coalesce(FLH,'') as FLH,coalesce(FLM,'') as FLM,sum(Num) as num1,"
+                                   "sum(Cost) as cost1 from ((ConsumeMaster a inner join ConsumeMaster b on "
+                                   "a.KHConsumeSN=b.JZDH) inner join ConsumeDetail on "
+                                   "ConsumeDetail.KHConsumeSN=b.KHConsumeSN) left join ItemFL on "
+                                   "ConsumeDetail.ItemFLBH=ItemFL.FLH"),
+                    QStringLiteral(" where a.IsCanceled=0") + kDayOfA};
+    if (!includeOpen)
+        sql << QStringLiteral(" and a.JZBZ<>0 and a.JZBZ<>2");
+    sql << QStringLiteral(" group by coalesce(FLH,''),coalesce(FLM,'')")
+        << QStringLiteral(" order by coalesce(FLH,''),coalesce(FLM,'')");
+    RowSet rs = db.query(sql.join(QLatin1Char('\n')), dayParams(day));
+    const QString date = day.toString(QStringLiteral("yyyy-MM-dd"));
+    addColumn(rs, QStringLiteral("RQ"), [&](int) -> QVariant { return date; });
+    return rs;
+}
+
+RowSet dailyStates(Database &db, const QDate &day) {
+    const QString sql =
+        QStringLiteral("select a.JZBZ as JZBZ,sum(RealPay) as cost1") + kGroupLines +
+        QStringLiteral(" where a.IsCanceled=0 and a.JZBZ=0") + kDayOfA +
+        QStringLiteral(" group by a.JZBZ\nunion all\nselect a.JZBZ as JZBZ,sum(a.SJXFCJE) as cost1 from "
+                       "ConsumeMaster a where a.IsCanceled=0 and a.JZBZ<9 and a.JZBZ>0") +
+        kDayOfA + QStringLiteral(" group by a.JZBZ\norder by 1");
+    RowSet rs = db.query(sql, dayParams(day));
+    const QString date = day.toString(QStringLiteral("yyyy-MM-dd"));
+    addColumn(rs, QStringLiteral("RQ"), [&](int) -> QVariant { return date; });
+    addColumn(rs, QStringLiteral("JZBZMC"),
+              [&](int r) -> QVariant { return stateText(rs.value(r, QStringLiteral("JZBZ")).toInt()); });
+    return rs;
+}
+
+QStringList billSearchCaptions() {
+    return {QStringLiteral("账单号"),   QStringLiteral("房间编号"),   QStringLiteral("手牌编号"),
+            QStringLiteral("会员卡号"), QStringLiteral("会员姓名"),   QStringLiteral("信用卡号"),
+            QStringLiteral("验证人"),   QStringLiteral("开单操作员"), QStringLiteral("结账操作员")};
+}
+
+namespace {
+// The searched columns by chooser position; all but the credit card number are case-insensitive.
+struct SearchColumn {
+    const char *column;
+    bool ci;
+};
+constexpr SearchColumn kSearch[] = {{"ConsumeMaster.KHConsumeSN", true},
+                                    {"XFRH", true},
+                                    {"XFSPH", true},
+                                    {"ConsumeMaster.CardID", true},
+                                    {"CustomerName", true},
+                                    {"XYKH", false},
+                                    {"YSRID", true},
+                                    {"UserID", true},
+                                    {"JZR_ID", true}};
+
+const QString kBillColumns = QStringLiteral(
+    "select ConsumeMaster.KHConsumeSN as KHConsumeSN,JZBZ,ConsumeTime,JZSJ,XFRH,XFSPH,SJXFCJE,XFZL,RealCash,HYKJE,"
+    "ConsumeMaster.CardID as CardID,CustomerName,CurrJF,ZPJE,DJQJE,XYKJE,XYKH,ZLJE,FPBZ,YSRID,"
+    "ConsumeMaster.UserID as UserID,JZR_ID,JJBBZ,RealFeeTotal from ConsumeMaster left join CustomerInfo on "
+    "ConsumeMaster.ConCustID=CustomerInfo.CustID");
+
+// The filter lines, once per half of the union: each half binds its own names.
+void addFilters(QStringList &sql, Params &params, const BillFilter &f, const QString &half) {
+    if (!f.text.isEmpty() && f.field >= 0 && f.field < int(std::size(kSearch))) {
+        const SearchColumn &c = kSearch[f.field];
+        const QString column = QString::fromLatin1(c.column);
+        const QString name = QStringLiteral(":s") + half;
+        const SqlFilter filter = c.ci ? prefixFilter(column, name, f.text) : likeFilter(column, name, f.text);
+        sql << QStringLiteral(" and ") + filter.sql;
+        params.insert(params.end(), filter.params.begin(), filter.params.end());
+    }
+    QString states;
+    for (int i = 0; i < 5; ++i)
+        if (f.states[i])
+            states += QStringLiteral(" or JZBZ=%1").arg(i);
+    if (!states.isEmpty())
+        sql << QStringLiteral(" and (1=2") + states + QStringLiteral(")");
+    if (f.invoice == 1)
+        sql << QStringLiteral(" and FPBZ=1");
+    else if (f.invoice == 2)
+        sql << QStringLiteral(" and FPBZ=0");
+    if (f.handover == 1)
+        sql << QStringLiteral(" and JJBBZ=1");
+    else if (f.handover == 2)
+        sql << QStringLiteral(" and JJBBZ=0");
+}
+} // namespace
+
+RowSet bills(Database &db, const BillFilter &f) {
+    QStringList sql;
+    Params params{{kDay, cardqueries::dayStart(f.from)}, {kNextDay, cardqueries::dayAfter(f.to)}};
+    sql << kBillColumns + QStringLiteral(" where IsCanceled=0 and JZBZ=0 and ConsumeTime>=:d1 and ConsumeTime<:d2");
+    addFilters(sql, params, f, QStringLiteral("a"));
+    sql << QStringLiteral("union all ") + kBillColumns +
+               QStringLiteral(" where IsCanceled=0 and JZBZ>0 and JZBZ<9 and JZSJ>=:d1 and JZSJ<:d2");
+    addFilters(sql, params, f, QStringLiteral("b"));
+    sql << QStringLiteral(" order by 1");
+    RowSet rs = db.query(sql.join(QLatin1Char('\n')), params);
+    addColumn(rs, QStringLiteral("JZBZMC"),
+              [&](int r) -> QVariant { return stateText(rs.value(r, QStringLiteral("JZBZ")).toInt()); });
+    addColumn(rs, QStringLiteral("CZSJ2"), [&](int r) -> QVariant {
+        const int s = rs.value(r, QStringLiteral("JZBZ")).toInt();
+        return s >= 1 && s <= 4 ? rs.value(r, QStringLiteral("JZSJ")) : rs.value(r, QStringLiteral("ConsumeTime"));
+    });
+    addColumn(rs, QStringLiteral("SJJE"), [&](int r) -> QVariant {
+        const Money charged = rs.money(r, QStringLiteral("SJXFCJE"));
+        const qint64 units = rateUnits(rs.value(r, QStringLiteral("XFZL")).toDouble());
+        return (units > 0 ? charged.scaled(qint64(100) * 10000, units) : charged).fen();
+    });
+    addColumn(rs, QStringLiteral("FPMC"), [&](int r) -> QVariant {
+        return rs.value(r, QStringLiteral("FPBZ")).toInt() != 0 ? QStringLiteral("是") : QStringLiteral("否");
+    });
+    addColumn(rs, QStringLiteral("JJBMC"), [&](int r) -> QVariant {
+        return rs.value(r, QStringLiteral("JJBBZ")).toInt() != 0 ? QStringLiteral("已交班") : QStringLiteral("未交班");
+    });
+    return rs;
+}
+
+RowSet billLines(Database &db, const QString &bill) {
+    if (bill.isEmpty())
+        return db.query(QStringLiteral("select ID,KHConsumeSN,ConItemName,Unit,Price,Num,Cost,Rebate,RealPay,SM1,"
+                                       "ItemFlag,PrintFlg,ConItemName as XMMC from ConsumeDetail where 1=0"));
+    RowSet rs = db.query(
+        QStringLiteral("select ConsumeDetail.ID as ID,ConsumeDetail.KHConsumeSN as KHConsumeSN,ConItemName,Unit,Price,"
+                       "Num,Cost,Rebate,RealPay,SM1,ItemFlag,PrintFlg from ConsumeDetail inner join ConsumeMaster on "
+                       "ConsumeDetail.KHConsumeSN=ConsumeMaster.KHConsumeSN where ConsumeMaster.JZDH=:bill order by "
+                       "ConsumeDetail.KHConsumeSN,ConsumeDetail.ID"),
+        {{QStringLiteral(":bill"), bill}});
+    addColumn(rs, QStringLiteral("XMMC"), [&](int r) -> QVariant {
+        return consumption::itemText(rs.value(r, QStringLiteral("ConItemName")).toString(),
+                                     rs.value(r, QStringLiteral("Rebate")).toInt(),
+                                     rs.value(r, QStringLiteral("ItemFlag")).toInt());
+    });
+    return rs;
+}
+
+QStringList reprintLines(Database &db, const QString &bill) {
+    const RowSet lines = billLines(db, bill);
+    if (lines.isEmpty())
+        return {};
+    const RowSet head = db.query(QStringLiteral("select XFSPH,XFRH,ConsumeTime from ConsumeMaster where "
+                                                "KHConsumeSN=:bill"),
+                                 {{QStringLiteral(":bill"), bill}});
+    QStringList out;
+    out << QStringLiteral("餐桌号:") + head.value(0, QStringLiteral("XFSPH")).toString()
+        << QStringLiteral("房间号:") + head.value(0, QStringLiteral("XFRH")).toString()
+        << QStringLiteral("开单时间:") + head.value(0, QStringLiteral("ConsumeTime")).toString()
+        << QStringLiteral("单据号:") + bill << receipt::kRule << receipt::kItemHeading;
+    Money total;
+    for (int i = 0; i < lines.size(); ++i) {
+        const Money amount = lines.money(i, QStringLiteral("RealPay"));
+        total += amount;
+        out << receipt::itemLines(lines.value(i, QStringLiteral("XMMC")).toString(),
+                                  lines.money(i, QStringLiteral("Price")),
+                                  lines.value(i, QStringLiteral("Num")).toLongLong(), amount);
+    }
+    // The closing text follows after one empty line.
+    out << receipt::kRule << QStringLiteral("本次消费金额:") + total.toString() << QString();
+    return out;
+}
+
+} // namespace billreports

@@ -1,0 +1,121 @@
+#include "reports/commission.h"
+
+#include "frontdesk/consumption.h"
+#include "reports/billreports.h"
+#include "reports/cardqueries.h"
+
+namespace commission {
+namespace {
+
+template <typename Fn> void addColumn(RowSet &rs, const QString &name, Fn fn) {
+    rs.columns << name;
+    for (int r = 0; r < rs.size(); ++r)
+        rs.rows[r].push_back(fn(r));
+}
+
+const QString kGroupLines =
+    QStringLiteral(" from (ConsumeMaster a inner join ConsumeMaster b on a.KHConsumeSN=b.JZDH) inner join "
+                   "ConsumeDetail on ConsumeDetail.KHConsumeSN=b.KHConsumeSN");
+
+void addPrefix(QStringList &sql, Params &params, const SqlFilter &f) {
+    sql << QStringLiteral(" and ") + f.sql;
+    params.insert(params.end(), f.params.begin(), f.params.end());
+}
+
+} // namespace
+
+QString methodText(int itemtcb) {
+    switch (itemtcb) {
+    case 0:
+        return QStringLiteral("不提成");
+    case 1:
+        return QStringLiteral("按金额比");
+    case 2:
+        return QStringLiteral("按数量");
+    default:
+        return {};
+    }
+}
+
+RowSet lines(Database &db, const LineFilter &f) {
+    QStringList sql{QStringLiteral("select a.KHConsumeSN as KHConsumeSN,a.ConsumeTime as ConsumeTime,ConItemName,"
+                                   "Rebate,Price,Num,Cost,RealPay,XFFWBH,tcje,itemtcb,a.UserID as userid,ItemFlag,"
+                                   "a.JZBZ as JZBZ,a.XFZL as XFZL") +
+                        kGroupLines,
+                    QStringLiteral(" where a.IsCanceled=0 and XFFWBH<>'' and (a.ConsumeTime>=:d1 and "
+                                   "a.ConsumeTime<=:d2)")};
+    Params params{{QStringLiteral(":d1"), cardqueries::dayStart(f.from)},
+                  {QStringLiteral(":d2"), cardqueries::dayAfter(f.to)}};
+    if (!f.item.isEmpty())
+        addPrefix(sql, params, likeFilter(QStringLiteral("ConItemName"), QStringLiteral(":xm"), f.item));
+    if (!f.operatorId.isEmpty())
+        addPrefix(sql, params, prefixFilter(QStringLiteral("a.UserID"), QStringLiteral(":czy"), f.operatorId));
+    if (!f.bill.isEmpty())
+        addPrefix(sql, params, prefixFilter(QStringLiteral("a.KHConsumeSN"), QStringLiteral(":dh"), f.bill));
+    QString states;
+    for (int i = 0; i < 5; ++i)
+        if (f.states[i])
+            states += QStringLiteral(" or a.JZBZ=%1").arg(i);
+    if (!states.isEmpty())
+        sql << QStringLiteral(" and (1=2") + states + QStringLiteral(")");
+    if (!f.attendant.isEmpty())
+        addPrefix(sql, params, likeFilter(QStringLiteral("XFFWBH"), QStringLiteral(":fw"), f.attendant));
+    if (f.method == 0)
+        sql << QStringLiteral(" and itemtcb=1");
+    else if (f.method == 1)
+        sql << QStringLiteral(" and itemtcb=2");
+    sql << QStringLiteral(" order by a.KHConsumeSN,b.KHConsumeSN,ConsumeDetail.ID");
+    RowSet rs = db.query(sql.join(QLatin1Char('\n')), params);
+    addColumn(rs, QStringLiteral("XMMC"), [&](int r) -> QVariant {
+        return consumption::itemText(rs.value(r, QStringLiteral("ConItemName")).toString(),
+                                     rs.value(r, QStringLiteral("Rebate")).toInt(),
+                                     rs.value(r, QStringLiteral("ItemFlag")).toInt());
+    });
+    addColumn(rs, QStringLiteral("ZL"), [&](int r) -> QVariant {
+        return billreports::rateText(rs.value(r, QStringLiteral("Rebate")).toInt(),
+                                     rs.value(r, QStringLiteral("XFZL")).toDouble());
+    });
+    addColumn(rs, QStringLiteral("SSJE"), [&](int r) -> QVariant {
+        return billreports::received(rs.money(r, QStringLiteral("Cost")), rs.value(r, QStringLiteral("Rebate")).toInt(),
+                                     rs.value(r, QStringLiteral("XFZL")).toDouble())
+            .fen();
+    });
+    addColumn(rs, QStringLiteral("TCFS"),
+              [&](int r) -> QVariant { return methodText(rs.value(r, QStringLiteral("itemtcb")).toInt()); });
+    addColumn(rs, QStringLiteral("JZBZMC"),
+              [&](int r) -> QVariant { return billreports::stateText(rs.value(r, QStringLiteral("JZBZ")).toInt()); });
+    return rs;
+}
+
+RowSet perAttendant(Database &db, const QDate &from, const QDate &to, const QString &attendant) {
+    QStringList sql{QStringLiteral("select XFFWBH,coalesce(fwy,'') as fwy,sum(RealPay) as je1,sum(tcje) as tcje from "
+                                   "((ConsumeMaster a inner join ConsumeMaster b on a.KHConsumeSN=b.JZDH) inner join "
+                                   "ConsumeDetail on ConsumeDetail.KHConsumeSN=b.KHConsumeSN) left join fwyxx on "
+                                   "ConsumeDetail.XFFWBH=fwyxx.fwbh"),
+                    QStringLiteral(" where XFFWBH<>'' and a.JZBZ>0 and a.IsCanceled=0 and a.ConsumeTime>=:d1 and "
+                                   "a.ConsumeTime<:d2")};
+    Params params{{QStringLiteral(":d1"), cardqueries::dayStart(from)},
+                  {QStringLiteral(":d2"), cardqueries::dayAfter(to)}};
+    if (!attendant.isEmpty())
+        addPrefix(sql, params, likeFilter(QStringLiteral("XFFWBH"), QStringLiteral(":fw"), attendant));
+    sql << QStringLiteral(" group by XFFWBH,coalesce(fwy,'') order by XFFWBH");
+    return db.query(sql.join(QLatin1Char('\n')), params);
+}
+
+RowSet perDay(Database &db, const QDate &from, const QDate &to, const QString &attendant) {
+    QStringList sql{QStringLiteral("select substr(a.ConsumeTime,1,10) as sj1,sum(RealPay) as je1,sum(tcje) as tcje") +
+                        kGroupLines,
+                    QStringLiteral(" where XFFWBH<>'' and a.JZBZ>0 and a.IsCanceled=0 and a.ConsumeTime>=:d1 and "
+                                   "a.ConsumeTime<=:d2")};
+    Params params{{QStringLiteral(":d1"), cardqueries::dayStart(from)},
+                  {QStringLiteral(":d2"), cardqueries::dayAfter(to)}};
+    const QString number = attendant.trimmed();
+    if (!number.isEmpty()) {
+        sql << QStringLiteral(" and XFFWBH=:fw");
+        params.emplace_back(QStringLiteral(":fw"), number);
+    }
+    sql << QStringLiteral(" group by substr(a.ConsumeTime,1,10) order by substr(a.ConsumeTime,1,10)");
+    return db.query(sql.join(QLatin1Char('\n')), params);
+}
+
+} // namespace commission
