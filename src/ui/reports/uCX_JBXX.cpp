@@ -6,8 +6,8 @@
 #include "app/clock.h"
 #include "common/datagrid.h"
 #include "common/forms.h"
+#include "reports/reportforms.h"
 #include "reports/salesqueries.h"
-#include "reports/salesreportforms.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,10 +20,10 @@ TfrmCX_JBXX::TfrmCX_JBXX(AppContext &ctx, QWidget *parent)
     setObjectName(QStringLiteral("TfrmCX_JBXX"));
     m_number = forms::lineEdit(QStringLiteral("fedtBH"), this);
     m_name = forms::lineEdit(QStringLiteral("fedtXM"), this);
-    m_fromDate = salesforms::dateEdit(QStringLiteral("dpfrom"), this);
-    m_fromTime = salesforms::timeEdit(QStringLiteral("dpfrom2"), this);
-    m_toDate = salesforms::dateEdit(QStringLiteral("dpto"), this);
-    m_toTime = salesforms::timeEdit(QStringLiteral("dpto2"), this);
+    m_fromDate = reportforms::dateEdit(QStringLiteral("dpfrom"), this);
+    m_fromTime = reportforms::timeEdit(QStringLiteral("dpfrom2"), this);
+    m_toDate = reportforms::dateEdit(QStringLiteral("dpto"), this);
+    m_toTime = reportforms::timeEdit(QStringLiteral("dpto2"), this);
     QGridLayout *g = filterLayout();
     forms::addRow(g, 0, 0, QStringLiteral("员工编号:"), m_number);
     forms::addRow(g, 0, 1, QStringLiteral("员工姓名:"), m_name);
@@ -52,7 +52,7 @@ TfrmCX_JBXX::TfrmCX_JBXX(AppContext &ctx, QWidget *parent)
 }
 
 void TfrmCX_JBXX::prepareFirstShow() {
-    salesforms::fillClientArea(this, m_ctx.clientArea);
+    reportforms::fillClientArea(this, m_ctx.clientArea);
     const QDate today = m_ctx.clock->now().date();
     m_fromDate->setDate(today.addDays(-7));
     m_fromTime->setTime(QTime(0, 0, 0));

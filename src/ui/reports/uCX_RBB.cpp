@@ -1,5 +1,6 @@
 // The daily takings report: one day's item lines, categories and settlement states.
 #include "reports/uCX_RBB.h"
+#include "reports/reportforms.h"
 
 #include "app/appcontext.h"
 #include "app/clock.h"
@@ -105,16 +106,7 @@ void TfrmCX_RBB::prepareFirstShow() {
     const QDate today = m_ctx.clock->now().date();
     for (QDateEdit *d : m_day)
         d->setDate(today);
-    // Fills the main window's working area and cannot be maximised beyond it.
-    const QRect area = m_ctx.clientArea;
-    if (!area.isValid())
-        return;
-    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const int screenWidth = screen ? screen->geometry().width() : area.right() + 1;
-    const QRect target(area.left() + 11, area.top() + 9, screenWidth - area.left() - 22, area.height() - 19);
-    setMaximumSize(target.size());
-    resize(target.size());
-    move(target.topLeft());
+    reportforms::fillClientArea(this, m_ctx.clientArea);
 }
 
 void TfrmCX_RBB::queryTab(int tab) {

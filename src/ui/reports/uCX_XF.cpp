@@ -11,7 +11,7 @@
 #include "common/guard.h"
 #include "common/outcomeview.h"
 #include "reports/financequeries.h"
-#include "reports/salesreportforms.h"
+#include "reports/reportforms.h"
 #include "reports/xlsxexport.h"
 
 #include <QCheckBox>
@@ -34,8 +34,8 @@ TfrmCX_XF::TfrmCX_XF(AppContext &ctx, QWidget *parent)
     m_detailFilters = new QWidget(filterGroup());
     auto *dg = new QGridLayout(m_detailFilters);
     dg->setContentsMargins(0, 0, 0, 0);
-    m_dp1 = salesforms::dateEdit(QStringLiteral("dp1"), m_detailFilters);
-    m_dp2 = salesforms::dateEdit(QStringLiteral("dp2"), m_detailFilters);
+    m_dp1 = reportforms::dateEdit(QStringLiteral("dp1"), m_detailFilters);
+    m_dp2 = reportforms::dateEdit(QStringLiteral("dp2"), m_detailFilters);
     m_item = forms::lineEdit(QStringLiteral("fedtXFXM"), m_detailFilters);
     m_staff = forms::lineEdit(QStringLiteral("fedtczy"), m_detailFilters);
     m_bill = forms::lineEdit(QStringLiteral("fedtdjh"), m_detailFilters);
@@ -63,8 +63,8 @@ TfrmCX_XF::TfrmCX_XF(AppContext &ctx, QWidget *parent)
     m_statFilters = new QWidget(filterGroup());
     auto *sg = new QGridLayout(m_statFilters);
     sg->setContentsMargins(0, 0, 0, 0);
-    m_dp3 = salesforms::dateEdit(QStringLiteral("dp3"), m_statFilters);
-    m_dp4 = salesforms::dateEdit(QStringLiteral("dp4"), m_statFilters);
+    m_dp3 = reportforms::dateEdit(QStringLiteral("dp3"), m_statFilters);
+    m_dp4 = reportforms::dateEdit(QStringLiteral("dp4"), m_statFilters);
     m_settler = forms::lineEdit(QStringLiteral("fedtJZCZY"), m_statFilters);
     forms::addRow(sg, 0, 0, QStringLiteral("开始时间:"), m_dp3);
     forms::addRow(sg, 0, 1, QStringLiteral("结束时间:"), m_dp4);
@@ -118,7 +118,7 @@ TfrmCX_XF::TfrmCX_XF(AppContext &ctx, QWidget *parent)
 }
 
 void TfrmCX_XF::prepareFirstShow() {
-    salesforms::fillClientArea(this, m_ctx.clientArea);
+    reportforms::fillClientArea(this, m_ctx.clientArea);
     const QDate today = m_ctx.clock->now().date();
     for (QDateEdit *d : {m_dp1, m_dp3})
         d->setDate(today.addDays(-30));

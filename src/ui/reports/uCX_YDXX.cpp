@@ -6,8 +6,8 @@
 #include "app/clock.h"
 #include "common/datagrid.h"
 #include "common/forms.h"
+#include "reports/reportforms.h"
 #include "reports/salesqueries.h"
-#include "reports/salesreportforms.h"
 
 #include <QGridLayout>
 #include <QLineEdit>
@@ -23,8 +23,8 @@ TfrmCX_YDXX::TfrmCX_YDXX(AppContext &ctx, QWidget *parent)
     m_mobile = forms::lineEdit(QStringLiteral("fedtLXSJ"), this);
     m_bookedBy = forms::lineEdit(QStringLiteral("fedtCZY"), this);
     m_handledBy = forms::lineEdit(QStringLiteral("fedtCZY2"), this);
-    m_from = salesforms::dateEdit(QStringLiteral("dpfrom"), this);
-    m_to = salesforms::dateEdit(QStringLiteral("dpto"), this);
+    m_from = reportforms::dateEdit(QStringLiteral("dpfrom"), this);
+    m_to = reportforms::dateEdit(QStringLiteral("dpto"), this);
     QGridLayout *g = filterLayout();
     forms::addRow(g, 0, 0, QStringLiteral("预定编号:"), m_number);
     forms::addRow(g, 0, 1, QStringLiteral("预定人名:"), m_name);
@@ -55,7 +55,7 @@ TfrmCX_YDXX::TfrmCX_YDXX(AppContext &ctx, QWidget *parent)
 }
 
 void TfrmCX_YDXX::prepareFirstShow() {
-    salesforms::fillClientArea(this, m_ctx.clientArea);
+    reportforms::fillClientArea(this, m_ctx.clientArea);
     const QDate today = m_ctx.clock->now().date();
     m_from->setDate(today.addDays(-30));
     m_to->setDate(today);

@@ -1,5 +1,6 @@
 // The attendant commission report: stored commissions by line, per attendant and per day.
 #include "reports/uCX_fwytc.h"
+#include "reports/reportforms.h"
 
 #include "app/appcontext.h"
 #include "app/clock.h"
@@ -168,15 +169,7 @@ void TfrmCX_fwytc::prepareFirstShow() {
         m_from[tab]->setDate(today.addDays(-30));
         m_to[tab]->setDate(today);
     }
-    const QRect area = m_ctx.clientArea;
-    if (!area.isValid())
-        return;
-    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const int screenWidth = screen ? screen->geometry().width() : area.right() + 1;
-    const QRect target(area.left() + 11, area.top() + 9, screenWidth - area.left() - 22, area.height() - 19);
-    setMaximumSize(target.size());
-    resize(target.size());
-    move(target.topLeft());
+    reportforms::fillClientArea(this, m_ctx.clientArea);
 }
 
 void TfrmCX_fwytc::queryTab(int tab) {

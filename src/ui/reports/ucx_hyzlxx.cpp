@@ -1,5 +1,6 @@
 // The member query window: members with their cards, filling the working area.
 #include "reports/ucx_hyzlxx.h"
+#include "reports/reportforms.h"
 
 #include "app/appcontext.h"
 #include "common/datagrid.h"
@@ -49,16 +50,7 @@ Tfrmcx_hyzlxx::Tfrmcx_hyzlxx(AppContext &ctx, QWidget *parent)
 }
 
 void Tfrmcx_hyzlxx::prepareFirstShow() {
-    // Fills the main window's working area and cannot be maximised beyond it.
-    const QRect area = m_ctx.clientArea;
-    if (!area.isValid())
-        return;
-    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const int screenWidth = screen ? screen->geometry().width() : area.right() + 1;
-    const QRect target(area.left() + 11, area.top() + 9, screenWidth - area.left() - 22, area.height() - 19);
-    setMaximumSize(target.size());
-    resize(target.size());
-    move(target.topLeft()); // the window with its frame, as the other windows are placed
+    reportforms::fillClientArea(this, m_ctx.clientArea);
 }
 
 void Tfrmcx_hyzlxx::runQuery() {

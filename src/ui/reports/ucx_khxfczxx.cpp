@@ -7,8 +7,8 @@
 #include "common/datagrid.h"
 #include "common/forms.h"
 #include "common/outcomeview.h"
+#include "reports/reportforms.h"
 #include "reports/salesqueries.h"
-#include "reports/salesreportforms.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -19,8 +19,8 @@ Tfrmcx_khxfczxx::Tfrmcx_khxfczxx(AppContext &ctx, QWidget *parent)
                   {QStringLiteral("客 户 冲 账 报 表  "), QString(14, QLatin1Char(' '))},
                   QStringLiteral("hycxkhczxx_data.xls"), parent) {
     setObjectName(QStringLiteral("Tfrmcx_khxfczxx"));
-    m_from = salesforms::dateEdit(QStringLiteral("dpfrom"), this);
-    m_to = salesforms::dateEdit(QStringLiteral("dpto"), this);
+    m_from = reportforms::dateEdit(QStringLiteral("dpfrom"), this);
+    m_to = reportforms::dateEdit(QStringLiteral("dpto"), this);
     m_bill = forms::lineEdit(QStringLiteral("fedtdjh"), this);
     m_field = forms::comboBox(QStringLiteral("comboLX"), this);
     m_field->addItems(salesqueries::reversalFieldCaptions());

@@ -10,8 +10,8 @@
 #include "common/modal.h"
 #include "common/outcomeview.h"
 #include "reports/chartbook.h"
+#include "reports/reportforms.h"
 #include "reports/salesqueries.h"
-#include "reports/salesreportforms.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -58,8 +58,8 @@ Tfrmcx_xsskxx::Tfrmcx_xsskxx(AppContext &ctx, QWidget *parent)
     m_name = forms::lineEdit(QStringLiteral("fedtXM"), this);
     m_staff = forms::lineEdit(QStringLiteral("fedtOpUser"), this);
     m_type = forms::lineEdit(QStringLiteral("fedtKLX"), this);
-    m_from = salesforms::dateEdit(QStringLiteral("dpfrom"), this);
-    m_to = salesforms::dateEdit(QStringLiteral("dpto"), this);
+    m_from = reportforms::dateEdit(QStringLiteral("dpfrom"), this);
+    m_to = reportforms::dateEdit(QStringLiteral("dpto"), this);
     QGridLayout *g = filterLayout();
     forms::addRow(g, 0, 0, QStringLiteral("会员卡号:"), m_card);
     forms::addRow(g, 0, 1, QStringLiteral("会员姓名:"), m_name);

@@ -1,5 +1,6 @@
 // The bill query: bills of a period with their lines, export, print and the receipt reprint.
 #include "reports/uxf_CXZD.h"
+#include "reports/reportforms.h"
 
 #include "app/appcontext.h"
 #include "app/clock.h"
@@ -207,15 +208,7 @@ void Tfrmxf_CXZD::prepareFirstShow() {
     const QDate today = m_ctx.clock->now().date();
     m_from->setDate(today.addDays(-30));
     m_to->setDate(today);
-    const QRect area = m_ctx.clientArea;
-    if (!area.isValid())
-        return;
-    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const int screenWidth = screen ? screen->geometry().width() : area.right() + 1;
-    const QRect target(area.left() + 11, area.top() + 9, screenWidth - area.left() - 22, area.height() - 19);
-    setMaximumSize(target.size());
-    resize(target.size());
-    move(target.topLeft());
+    reportforms::fillClientArea(this, m_ctx.clientArea);
 }
 
 void Tfrmxf_CXZD::runQuery() {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Small pieces the sales, stock, reversal, reservation and handover query windows share.
+// Small pieces the report and query windows share.
 #pragma once
 
 #include <QDateEdit>
@@ -10,7 +10,7 @@
 #include <QTimeEdit>
 #include <QWidget>
 
-namespace salesforms {
+namespace reportforms {
 
 inline QDateEdit *dateEdit(const QString &objectName, QWidget *parent) {
     auto *d = new QDateEdit(parent);
@@ -40,4 +40,4 @@ inline void fillClientArea(QWidget *w, const QRect &area) {
     w->move(target.topLeft());
 }
 
-} // namespace salesforms
+} // namespace reportforms
