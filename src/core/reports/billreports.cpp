@@ -18,11 +18,12 @@ Params dayParams(const QDate &day) {
     return {{kDay, cardqueries::dayStart(day)}, {kNextDay, cardqueries::dayAfter(day)}};
 }
 
-// Appends a column computed from each row.
+// Appends a column computed from each row's values. The columns fn reads are looked up once by
+// the caller: a year of lines is millions of rows.
 template <typename Fn> void addColumn(RowSet &rs, const QString &name, Fn fn) {
     rs.columns << name;
-    for (int r = 0; r < rs.size(); ++r)
-        rs.rows[r].push_back(fn(r));
+    for (QVector<QVariant> &row : rs.rows)
+        row.push_back(fn(row));
 }
 
 // The settling bills a and the bills b settled under them, with the lines of b.
@@ -79,20 +80,21 @@ RowSet dailyLines(Database &db, const QDate &day, bool includeOpen) {
         sql << QStringLiteral(" and a.JZBZ<>0");
     sql << QStringLiteral(" order by a.KHConsumeSN,b.KHConsumeSN,ConsumeDetail.ID");
     RowSet rs = db.query(sql.join(QLatin1Char('\n')), dayParams(day));
-    addColumn(rs, QStringLiteral("XMMC"), [&](int r) -> QVariant {
-        const QString name = rs.value(r, QStringLiteral("ConItemName")).toString();
-        return rs.value(r, QStringLiteral("Rebate")).toInt() == 0 ? name + QStringLiteral("(赠)") : name;
+    const int name = rs.column(QStringLiteral("ConItemName")), rebate = rs.column(QStringLiteral("Rebate")),
+              xfzl = rs.column(QStringLiteral("XFZL")), cost = rs.column(QStringLiteral("Cost")),
+              jzbz = rs.column(QStringLiteral("JZBZ"));
+    addColumn(rs, QStringLiteral("XMMC"), [&](const QVector<QVariant> &row) -> QVariant {
+        const QString text = row[name].toString();
+        return row[rebate].toInt() == 0 ? text + QStringLiteral("(赠)") : text;
     });
-    addColumn(rs, QStringLiteral("ZL"), [&](int r) -> QVariant {
-        return rateText(rs.value(r, QStringLiteral("Rebate")).toInt(), rs.value(r, QStringLiteral("XFZL")).toDouble());
+    addColumn(rs, QStringLiteral("ZL"), [&](const QVector<QVariant> &row) -> QVariant {
+        return rateText(row[rebate].toInt(), row[xfzl].toDouble());
     });
-    addColumn(rs, QStringLiteral("SSJE"), [&](int r) -> QVariant {
-        return received(rs.money(r, QStringLiteral("Cost")), rs.value(r, QStringLiteral("Rebate")).toInt(),
-                        rs.value(r, QStringLiteral("XFZL")).toDouble())
-            .fen();
+    addColumn(rs, QStringLiteral("SSJE"), [&](const QVector<QVariant> &row) -> QVariant {
+        return received(Money::fromFen(row[cost].toLongLong()), row[rebate].toInt(), row[xfzl].toDouble()).fen();
     });
     addColumn(rs, QStringLiteral("JZBZMC"),
-              [&](int r) -> QVariant { return stateText(rs.value(r, QStringLiteral("JZBZ")).toInt()); });
+              [&](const QVector<QVariant> &row) -> QVariant { return stateText(row[jzbz].toInt()); });
     return rs;
 }
 
@@ -111,7 +113,7 @@ RowSet dailyCategories(Database &db, const QDate &day, bool includeOpen) {
         << QStringLiteral(" order by coalesce(FLH,''),coalesce(FLM,'')");
     RowSet rs = db.query(sql.join(QLatin1Char('\n')), dayParams(day));
     const QString date = day.toString(QStringLiteral("yyyy-MM-dd"));
-    addColumn(rs, QStringLiteral("RQ"), [&](int) -> QVariant { return date; });
+    addColumn(rs, QStringLiteral("RQ"), [&](const QVector<QVariant> &) -> QVariant { return date; });
     return rs;
 }
 
@@ -124,9 +126,10 @@ RowSet dailyStates(Database &db, const QDate &day) {
         kDayOfA + QStringLiteral(" group by a.JZBZ\norder by 1");
     RowSet rs = db.query(sql, dayParams(day));
     const QString date = day.toString(QStringLiteral("yyyy-MM-dd"));
-    addColumn(rs, QStringLiteral("RQ"), [&](int) -> QVariant { return date; });
+    const int jzbz = rs.column(QStringLiteral("JZBZ"));
+    addColumn(rs, QStringLiteral("RQ"), [&](const QVector<QVariant> &) -> QVariant { return date; });
     addColumn(rs, QStringLiteral("JZBZMC"),
-              [&](int r) -> QVariant { return stateText(rs.value(r, QStringLiteral("JZBZ")).toInt()); });
+              [&](const QVector<QVariant> &row) -> QVariant { return stateText(row[jzbz].toInt()); });
     return rs;
 }
 
@@ -195,22 +198,26 @@ RowSet bills(Database &db, const BillFilter &f) {
     addFilters(sql, params, f, QStringLiteral("b"));
     sql << QStringLiteral(" order by 1");
     RowSet rs = db.query(sql.join(QLatin1Char('\n')), params);
+    const int jzbz = rs.column(QStringLiteral("JZBZ")), jzsj = rs.column(QStringLiteral("JZSJ")),
+              opened = rs.column(QStringLiteral("ConsumeTime")), charged = rs.column(QStringLiteral("SJXFCJE")),
+              xfzl = rs.column(QStringLiteral("XFZL")), fpbz = rs.column(QStringLiteral("FPBZ")),
+              jjbbz = rs.column(QStringLiteral("JJBBZ"));
     addColumn(rs, QStringLiteral("JZBZMC"),
-              [&](int r) -> QVariant { return stateText(rs.value(r, QStringLiteral("JZBZ")).toInt()); });
-    addColumn(rs, QStringLiteral("CZSJ2"), [&](int r) -> QVariant {
-        const int s = rs.value(r, QStringLiteral("JZBZ")).toInt();
-        return s >= 1 && s <= 4 ? rs.value(r, QStringLiteral("JZSJ")) : rs.value(r, QStringLiteral("ConsumeTime"));
+              [&](const QVector<QVariant> &row) -> QVariant { return stateText(row[jzbz].toInt()); });
+    addColumn(rs, QStringLiteral("CZSJ2"), [&](const QVector<QVariant> &row) -> QVariant {
+        const int s = row[jzbz].toInt();
+        return s >= 1 && s <= 4 ? row[jzsj] : row[opened];
     });
-    addColumn(rs, QStringLiteral("SJJE"), [&](int r) -> QVariant {
-        const Money charged = rs.money(r, QStringLiteral("SJXFCJE"));
-        const qint64 units = rateUnits(rs.value(r, QStringLiteral("XFZL")).toDouble());
-        return (units > 0 ? charged.scaled(qint64(100) * 10000, units) : charged).fen();
+    addColumn(rs, QStringLiteral("SJJE"), [&](const QVector<QVariant> &row) -> QVariant {
+        const Money amount = Money::fromFen(row[charged].toLongLong());
+        const qint64 units = rateUnits(row[xfzl].toDouble());
+        return (units > 0 ? amount.scaled(qint64(100) * 10000, units) : amount).fen();
     });
-    addColumn(rs, QStringLiteral("FPMC"), [&](int r) -> QVariant {
-        return rs.value(r, QStringLiteral("FPBZ")).toInt() != 0 ? QStringLiteral("是") : QStringLiteral("否");
+    addColumn(rs, QStringLiteral("FPMC"), [&](const QVector<QVariant> &row) -> QVariant {
+        return row[fpbz].toInt() != 0 ? QStringLiteral("是") : QStringLiteral("否");
     });
-    addColumn(rs, QStringLiteral("JJBMC"), [&](int r) -> QVariant {
-        return rs.value(r, QStringLiteral("JJBBZ")).toInt() != 0 ? QStringLiteral("已交班") : QStringLiteral("未交班");
+    addColumn(rs, QStringLiteral("JJBMC"), [&](const QVector<QVariant> &row) -> QVariant {
+        return row[jjbbz].toInt() != 0 ? QStringLiteral("已交班") : QStringLiteral("未交班");
     });
     return rs;
 }
@@ -225,10 +232,10 @@ RowSet billLines(Database &db, const QString &bill) {
                        "ConsumeDetail.KHConsumeSN=ConsumeMaster.KHConsumeSN where ConsumeMaster.JZDH=:bill order by "
                        "ConsumeDetail.KHConsumeSN,ConsumeDetail.ID"),
         {{QStringLiteral(":bill"), bill}});
-    addColumn(rs, QStringLiteral("XMMC"), [&](int r) -> QVariant {
-        return consumption::itemText(rs.value(r, QStringLiteral("ConItemName")).toString(),
-                                     rs.value(r, QStringLiteral("Rebate")).toInt(),
-                                     rs.value(r, QStringLiteral("ItemFlag")).toInt());
+    const int name = rs.column(QStringLiteral("ConItemName")), rebate = rs.column(QStringLiteral("Rebate")),
+              flag = rs.column(QStringLiteral("ItemFlag"));
+    addColumn(rs, QStringLiteral("XMMC"), [&](const QVector<QVariant> &row) -> QVariant {
+        return consumption::itemText(row[name].toString(), row[rebate].toInt(), row[flag].toInt());
     });
     return rs;
 }

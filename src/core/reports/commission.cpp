@@ -7,10 +7,11 @@
 namespace commission {
 namespace {
 
+// Appends a column computed from each row's values; the columns fn reads are looked up once.
 template <typename Fn> void addColumn(RowSet &rs, const QString &name, Fn fn) {
     rs.columns << name;
-    for (int r = 0; r < rs.size(); ++r)
-        rs.rows[r].push_back(fn(r));
+    for (QVector<QVariant> &row : rs.rows)
+        row.push_back(fn(row));
 }
 
 const QString kGroupLines =
@@ -66,33 +67,36 @@ RowSet lines(Database &db, const LineFilter &f) {
         sql << QStringLiteral(" and itemtcb=2");
     sql << QStringLiteral(" order by a.KHConsumeSN,b.KHConsumeSN,ConsumeDetail.ID");
     RowSet rs = db.query(sql.join(QLatin1Char('\n')), params);
-    addColumn(rs, QStringLiteral("XMMC"), [&](int r) -> QVariant {
-        return consumption::itemText(rs.value(r, QStringLiteral("ConItemName")).toString(),
-                                     rs.value(r, QStringLiteral("Rebate")).toInt(),
-                                     rs.value(r, QStringLiteral("ItemFlag")).toInt());
+    const int name = rs.column(QStringLiteral("ConItemName")), rebate = rs.column(QStringLiteral("Rebate")),
+              flag = rs.column(QStringLiteral("ItemFlag")), xfzl = rs.column(QStringLiteral("XFZL")),
+              cost = rs.column(QStringLiteral("Cost")), tcb = rs.column(QStringLiteral("itemtcb")),
+              jzbz = rs.column(QStringLiteral("JZBZ"));
+    addColumn(rs, QStringLiteral("XMMC"), [&](const QVector<QVariant> &row) -> QVariant {
+        return consumption::itemText(row[name].toString(), row[rebate].toInt(), row[flag].toInt());
     });
-    addColumn(rs, QStringLiteral("ZL"), [&](int r) -> QVariant {
-        return billreports::rateText(rs.value(r, QStringLiteral("Rebate")).toInt(),
-                                     rs.value(r, QStringLiteral("XFZL")).toDouble());
+    addColumn(rs, QStringLiteral("ZL"), [&](const QVector<QVariant> &row) -> QVariant {
+        return billreports::rateText(row[rebate].toInt(), row[xfzl].toDouble());
     });
-    addColumn(rs, QStringLiteral("SSJE"), [&](int r) -> QVariant {
-        return billreports::received(rs.money(r, QStringLiteral("Cost")), rs.value(r, QStringLiteral("Rebate")).toInt(),
-                                     rs.value(r, QStringLiteral("XFZL")).toDouble())
+    addColumn(rs, QStringLiteral("SSJE"), [&](const QVector<QVariant> &row) -> QVariant {
+        return billreports::received(Money::fromFen(row[cost].toLongLong()), row[rebate].toInt(), row[xfzl].toDouble())
             .fen();
     });
     addColumn(rs, QStringLiteral("TCFS"),
-              [&](int r) -> QVariant { return methodText(rs.value(r, QStringLiteral("itemtcb")).toInt()); });
+              [&](const QVector<QVariant> &row) -> QVariant { return methodText(row[tcb].toInt()); });
     addColumn(rs, QStringLiteral("JZBZMC"),
-              [&](int r) -> QVariant { return billreports::stateText(rs.value(r, QStringLiteral("JZBZ")).toInt()); });
+              [&](const QVector<QVariant> &row) -> QVariant { return billreports::stateText(row[jzbz].toInt()); });
     return rs;
 }
 
 RowSet perAttendant(Database &db, const QDate &from, const QDate &to, const QString &attendant) {
+    // The settling bills of the period lead (cross join keeps the embedded engine's joins in the
+    // written order): left to itself it walks every line ever ordered through the attendant
+    // index, to spare the sort of the grouping.
     QStringList sql{QStringLiteral("select XFFWBH,coalesce(fwy,'') as fwy,sum(RealPay) as je1,sum(tcje) as tcje from "
-                                   "((ConsumeMaster a inner join ConsumeMaster b on a.KHConsumeSN=b.JZDH) inner join "
-                                   "ConsumeDetail on ConsumeDetail.KHConsumeSN=b.KHConsumeSN) left join fwyxx on "
-                                   "ConsumeDetail.XFFWBH=fwyxx.fwbh"),
-                    QStringLiteral(" where XFFWBH<>'' and a.JZBZ>0 and a.IsCanceled=0 and a.ConsumeTime>=:d1 and "
+                                   "ConsumeMaster a cross join ConsumeMaster b cross join ConsumeDetail left join "
+                                   "fwyxx on ConsumeDetail.XFFWBH=fwyxx.fwbh"),
+                    QStringLiteral(" where a.KHConsumeSN=b.JZDH and ConsumeDetail.KHConsumeSN=b.KHConsumeSN and "
+                                   "XFFWBH<>'' and a.JZBZ>0 and a.IsCanceled=0 and a.ConsumeTime>=:d1 and "
                                    "a.ConsumeTime<:d2")};
     Params params{{QStringLiteral(":d1"), cardqueries::dayStart(from)},
                   {QStringLiteral(":d2"), cardqueries::dayAfter(to)}};

@@ -66,20 +66,23 @@ RowSet detail(Database &db, const DetailFilter &f) {
     lines << QStringLiteral(" order by a.KHConsumeSN,b.KHConsumeSN,ConsumeDetail.ID");
     RowSet rs = db.query(lines.join(QLatin1Char('\n')), params);
 
-    const int item = rs.column(QStringLiteral("ConItemName"));
+    const int item = rs.column(QStringLiteral("ConItemName")), rebateAt = rs.column(QStringLiteral("Rebate")),
+              xfzlAt = rs.column(QStringLiteral("XFZL")), flagAt = rs.column(QStringLiteral("ItemFlag")),
+              costAt = rs.column(QStringLiteral("Cost")), stateAt = rs.column(QStringLiteral("JZBZ"));
     rs.columns << QStringLiteral("ItemText") << QStringLiteral("ZL") << QStringLiteral("SSJE")
                << QStringLiteral("StateText");
-    for (int r = 0; r < rs.size(); ++r) {
-        const qint64 rebate = rs.value(r, QStringLiteral("Rebate")).toLongLong();
-        const double xfzl = rs.value(r, QStringLiteral("XFZL")).toDouble();
-        QString name = rs.rows[r][item].toString();
+    for (QVector<QVariant> &row : rs.rows) {
+        const qint64 rebate = row[rebateAt].toLongLong();
+        const double xfzl = row[xfzlAt].toDouble();
+        QString name = row[item].toString();
         if (rebate == 0)
             name += QStringLiteral("(赠)");
-        if (rs.value(r, QStringLiteral("ItemFlag")).toInt() == 1)
+        if (row[flagAt].toInt() == 1)
             name += QStringLiteral("(退)");
-        const Money paid = linePaid(rs.money(r, QStringLiteral("Cost")), rebate, xfzl);
-        rs.rows[r] << name << QString::number(xfzl * static_cast<double>(rebate) / 100.0, 'f', 2)
-                   << QVariant::fromValue(paid.fen()) << settleText(rs.value(r, QStringLiteral("JZBZ")).toInt());
+        const Money paid = linePaid(Money::fromFen(row[costAt].toLongLong()), rebate, xfzl);
+        const QString state = settleText(row[stateAt].toInt());
+        row << name << QString::number(xfzl * static_cast<double>(rebate) / 100.0, 'f', 2)
+            << QVariant::fromValue(paid.fen()) << state;
     }
     return rs;
 }

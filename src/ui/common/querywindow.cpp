@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,7 +54,12 @@ QueryWindow::QueryWindow(AppContext &ctx, const QString &caption, const QStringL
     m_tabs->setDocumentMode(true);
     addGrid(caption, QStringLiteral("DBGridEh1"), titleLines, exportName);
 
+    // Shown only while a query runs, left of the buttons.
+    m_busy = new QLabel(QStringLiteral("正在查询，请稍候..."), this);
+    m_busy->setObjectName(QStringLiteral("lblBusy"));
+    m_busy->hide();
     auto *buttons = forms::buttonRow({exp, prn, quit});
+    buttons->insertWidget(0, m_busy);
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(8, 8, 8, 8);
     v->addWidget(m_filters);
@@ -93,8 +99,40 @@ QString QueryWindow::exportPath() const {
     return QDir(m_ctx.appDir).filePath(xlsx::workbookName(current().exportName));
 }
 
+namespace {
+// A query over a year of bills takes seconds and keeps the event loop busy: the wait cursor and
+// the status text say so until the query returns or fails.
+class BusyWhileQuerying {
+public:
+    explicit BusyWhileQuerying(QLabel *status) : m_status(status) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        m_status->show();
+        if (m_status->isVisible())
+            m_status->repaint(); // painted now: no events are handled until the query is done
+    }
+    ~BusyWhileQuerying() {
+        m_status->hide();
+        QGuiApplication::restoreOverrideCursor();
+    }
+    BusyWhileQuerying(const BusyWhileQuerying &) = delete;
+    BusyWhileQuerying &operator=(const BusyWhileQuerying &) = delete;
+
+private:
+    QLabel *m_status;
+};
+} // namespace
+
+void QueryWindow::runShowingBusy(const std::function<void()> &fn) {
+    BusyWhileQuerying busy(m_busy);
+    fn();
+}
+
+void QueryWindow::guardedQuery(const std::function<void()> &fn) {
+    guard::run(m_ctx, QStringLiteral("查询"), [this, &fn] { runShowingBusy(fn); });
+}
+
 void QueryWindow::query() {
-    guard::run(m_ctx, QStringLiteral("查询"), [this] { runQuery(); });
+    guardedQuery([this] { runQuery(); });
 }
 
 void QueryWindow::exportData() {
@@ -130,7 +168,7 @@ void QueryWindow::firstLoad() {
         m_to->setDate(today);
     }
     prepareFirstShow();
-    runQuery();
+    runShowingBusy([this] { runQuery(); });
 }
 
 void QueryWindow::runsQueryOnEnter(QLineEdit *edit) {

@@ -6,10 +6,13 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 class DataGrid;
 class QDateEdit;
 class QGridLayout;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -41,13 +44,18 @@ public:
     QStringList titleLines() const; // of the current grid
     QString exportPath() const;     // of the current grid, in the application folder
 
-    void query();              // "查询(&Q)"
+    // "查询(&Q)": runs the query with the wait cursor and "正在查询，请稍候..." (lblBusy) shown
+    // until it returns.
+    void query();
     virtual void exportData(); // "导出(&E)"
     virtual void print();      // "打印(&P)"
 
 protected:
     // Replaces the grids' rows from the filters.
     virtual void runQuery() = 0;
+    // Runs a query of the window (one tab's own button) as "查询(&Q)" does: under guard, with the
+    // wait cursor and the status text shown until it returns.
+    void guardedQuery(const std::function<void()> &fn);
     // Called once before the first query when the window is shown (default dates, hidden panels).
     virtual void prepareFirstShow() {}
     void firstLoad() override;
@@ -71,10 +79,12 @@ private:
         bool quietWhenEmpty = false;
     };
     const Page &current() const;
+    void runShowingBusy(const std::function<void()> &fn);
 
     QGroupBox *m_filters;
     QGridLayout *m_filterLayout;
     QTabWidget *m_tabs;
+    QLabel *m_busy = nullptr;
     QVector<Page> m_pages;
     QDateEdit *m_from = nullptr;
     QDateEdit *m_to = nullptr;

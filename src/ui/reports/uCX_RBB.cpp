@@ -110,7 +110,7 @@ void TfrmCX_RBB::prepareFirstShow() {
 }
 
 void TfrmCX_RBB::queryTab(int tab) {
-    guard::run(m_ctx, QStringLiteral("查询"), [this, tab] { runTab(tab); });
+    guardedQuery([this, tab] { runTab(tab); });
 }
 
 void TfrmCX_RBB::runQuery() {

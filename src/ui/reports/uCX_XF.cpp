@@ -137,11 +137,11 @@ void TfrmCX_XF::runQuery() {
 }
 
 void TfrmCX_XF::queryDetail() {
-    guard::run(m_ctx, QStringLiteral("查询"), [this] { runDetail(); });
+    guardedQuery([this] { runDetail(); });
 }
 
 void TfrmCX_XF::queryStatistics() {
-    guard::run(m_ctx, QStringLiteral("查询"), [this] { runStatistics(); });
+    guardedQuery([this] { runStatistics(); });
 }
 
 void TfrmCX_XF::runDetail() {

@@ -173,7 +173,7 @@ void TfrmCX_fwytc::prepareFirstShow() {
 }
 
 void TfrmCX_fwytc::queryTab(int tab) {
-    guard::run(m_ctx, QStringLiteral("查询"), [this, tab] { runTab(tab); });
+    guardedQuery([this, tab] { runTab(tab); });
 }
 
 void TfrmCX_fwytc::runQuery() {

@@ -182,6 +182,16 @@ private slots:
         QCOMPARE(rs.value(0, QStringLiteral("TypeName")).toString(), QStringLiteral("金卡"));
         QCOMPARE(rs.money(0, QStringLiteral("SJXFCJE")), yuan("12.34"));
         QCOMPARE(salesBills(db, {{}, {}, {}, QStringLiteral("银"), kFrom, kTo}).size(), 0);
+        // A card whose type is gone, and a bill without a card, are listed with no type.
+        exec(db, "insert into CardInfo(CardID,CardType,CardCustID,CardState) values('8002',7,:c,1)",
+             {{QStringLiteral(":c"), cust}});
+        header(db, QStringLiteral("K3"), QStringLiteral("2026-11-30 12:00:00"), 1, 0, {}, QStringLiteral("01"),
+               yuan("1.00"), QStringLiteral("8002"));
+        const RowSet all = salesBills(db, {{}, {}, {}, {}, kFrom, kTo});
+        QCOMPARE(column(all, QStringLiteral("KHConsumeSN")), (QStringList{"K3", "K2", "K1"}));
+        QCOMPARE(column(all, QStringLiteral("TypeName")), (QStringList{"", "", "金卡"}));
+        QVERIFY(all.value(0, QStringLiteral("TypeName")).isNull());
+        QCOMPARE(salesBills(db, {{}, {}, {}, QStringLiteral("金"), kFrom, kTo}).size(), 1);
     }
 
     void settleTexts() {

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTabWidget>
@@ -42,6 +44,24 @@ protected:
 
 private:
     DataGrid *m_bills;
+};
+
+// Notes what the window shows while its query runs; fails when told to.
+class WatchesBusy : public QueryWindow {
+public:
+    explicit WatchesBusy(AppContext &ctx)
+        : QueryWindow(ctx, QStringLiteral("长查询"), {QStringLiteral("长 查 询")}, QStringLiteral("long.xls")) {}
+    bool fail = false;
+    bool waitCursor = false, statusShown = false;
+
+protected:
+    void runQuery() override {
+        const QCursor *c = QGuiApplication::overrideCursor();
+        waitCursor = c && c->shape() == Qt::WaitCursor;
+        statusShown = child<QLabel>(*this, "lblBusy")->isVisible();
+        if (fail)
+            throw DbError(QStringLiteral("disk I/O error"), DbError::Kind::IO);
+    }
 };
 } // namespace
 
@@ -82,6 +102,31 @@ private slots:
         });
         QTest::mouseClick(child<QPushButton>(w, "btnPrint"), Qt::LeftButton);
         QCOMPARE(previewed, QStringLiteral("打印预览"));
+    }
+
+    // While the query runs the window shows the wait cursor and its status text; both go away
+    // when the query returns, and also when it fails.
+    void showsBusyWhileTheQueryRuns_data() {
+        QTest::addColumn<bool>("fail");
+        QTest::newRow("returns") << false;
+        QTest::newRow("fails") << true;
+    }
+    void showsBusyWhileTheQueryRuns() {
+        QFETCH(bool, fail);
+        TestApp app;
+        WatchesBusy w(*app.ctx);
+        w.show(); // the first query, on showing
+        QVERIFY(w.waitCursor && w.statusShown);
+        QVERIFY(!QGuiApplication::overrideCursor());
+        w.waitCursor = w.statusShown = false;
+        w.fail = fail;
+        QTest::mouseClick(child<QPushButton>(w, "btnQuery"), Qt::LeftButton);
+        QVERIFY(w.waitCursor);
+        QVERIFY(w.statusShown);
+        QCOMPARE(child<QLabel>(w, "lblBusy")->text(), QStringLiteral("正在查询，请稍候..."));
+        QVERIFY(!child<QLabel>(w, "lblBusy")->isVisible());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(app.prompts.shown.size(), fail ? 1 : 0);
     }
 
     // A query window opens inside the working area and cannot grow over the rest of the screen.
