@@ -3,6 +3,7 @@
 #include "frontdesk/consumption.h"
 #include "printing/receipt.h"
 #include "reports/cardqueries.h"
+#include "reports/reportrows.h"
 
 #include <cmath>
 
@@ -79,7 +80,7 @@ RowSet dailyLines(Database &db, const QDate &day, bool includeOpen) {
     if (!includeOpen)
         sql << QStringLiteral(" and a.JZBZ<>0");
     sql << QStringLiteral(" order by a.KHConsumeSN,b.KHConsumeSN,ConsumeDetail.ID");
-    RowSet rs = db.query(sql.join(QLatin1Char('\n')), dayParams(day));
+    RowSet rs = reportrows::query(db, sql.join(QLatin1Char('\n')), dayParams(day), 4);
     const int name = rs.column(QStringLiteral("ConItemName")), rebate = rs.column(QStringLiteral("Rebate")),
               xfzl = rs.column(QStringLiteral("XFZL")), cost = rs.column(QStringLiteral("Cost")),
               jzbz = rs.column(QStringLiteral("JZBZ"));
@@ -111,7 +112,7 @@ RowSet dailyCategories(Database &db, const QDate &day, bool includeOpen) {
         sql << QStringLiteral(" and a.JZBZ<>0 and a.JZBZ<>2");
     sql << QStringLiteral(" group by coalesce(FLH,''),coalesce(FLM,'')")
         << QStringLiteral(" order by coalesce(FLH,''),coalesce(FLM,'')");
-    RowSet rs = db.query(sql.join(QLatin1Char('\n')), dayParams(day));
+    RowSet rs = reportrows::query(db, sql.join(QLatin1Char('\n')), dayParams(day), 1);
     const QString date = day.toString(QStringLiteral("yyyy-MM-dd"));
     addColumn(rs, QStringLiteral("RQ"), [&](const QVector<QVariant> &) -> QVariant { return date; });
     return rs;
@@ -124,7 +125,7 @@ RowSet dailyStates(Database &db, const QDate &day) {
         QStringLiteral(" group by a.JZBZ\nunion all\nselect a.JZBZ as JZBZ,sum(a.SJXFCJE) as cost1 from "
                        "ConsumeMaster a where a.IsCanceled=0 and a.JZBZ<9 and a.JZBZ>0") +
         kDayOfA + QStringLiteral(" group by a.JZBZ\norder by 1");
-    RowSet rs = db.query(sql, dayParams(day));
+    RowSet rs = reportrows::query(db, sql, dayParams(day), 2);
     const QString date = day.toString(QStringLiteral("yyyy-MM-dd"));
     const int jzbz = rs.column(QStringLiteral("JZBZ"));
     addColumn(rs, QStringLiteral("RQ"), [&](const QVector<QVariant> &) -> QVariant { return date; });
@@ -197,7 +198,7 @@ RowSet bills(Database &db, const BillFilter &f) {
                QStringLiteral(" where IsCanceled=0 and JZBZ>0 and JZBZ<9 and JZSJ>=:d1 and JZSJ<:d2");
     addFilters(sql, params, f, QStringLiteral("b"));
     sql << QStringLiteral(" order by 1");
-    RowSet rs = db.query(sql.join(QLatin1Char('\n')), params);
+    RowSet rs = reportrows::query(db, sql.join(QLatin1Char('\n')), params, 5);
     const int jzbz = rs.column(QStringLiteral("JZBZ")), jzsj = rs.column(QStringLiteral("JZSJ")),
               opened = rs.column(QStringLiteral("ConsumeTime")), charged = rs.column(QStringLiteral("SJXFCJE")),
               xfzl = rs.column(QStringLiteral("XFZL")), fpbz = rs.column(QStringLiteral("FPBZ")),
@@ -226,12 +227,13 @@ RowSet billLines(Database &db, const QString &bill) {
     if (bill.isEmpty())
         return db.query(QStringLiteral("select ID,KHConsumeSN,ConItemName,Unit,Price,Num,Cost,Rebate,RealPay,SM1,"
                                        "ItemFlag,PrintFlg,ConItemName as XMMC from ConsumeDetail where 1=0"));
-    RowSet rs = db.query(
+    RowSet rs = reportrows::query(
+        db,
         QStringLiteral("select ConsumeDetail.ID as ID,ConsumeDetail.KHConsumeSN as KHConsumeSN,ConItemName,Unit,Price,"
                        "Num,Cost,Rebate,RealPay,SM1,ItemFlag,PrintFlg from ConsumeDetail inner join ConsumeMaster on "
                        "ConsumeDetail.KHConsumeSN=ConsumeMaster.KHConsumeSN where ConsumeMaster.JZDH=:bill order by "
                        "ConsumeDetail.KHConsumeSN,ConsumeDetail.ID"),
-        {{QStringLiteral(":bill"), bill}});
+        {{QStringLiteral(":bill"), bill}}, 1);
     const int name = rs.column(QStringLiteral("ConItemName")), rebate = rs.column(QStringLiteral("Rebate")),
               flag = rs.column(QStringLiteral("ItemFlag"));
     addColumn(rs, QStringLiteral("XMMC"), [&](const QVector<QVariant> &row) -> QVariant {

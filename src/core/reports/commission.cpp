@@ -3,6 +3,7 @@
 #include "frontdesk/consumption.h"
 #include "reports/billreports.h"
 #include "reports/cardqueries.h"
+#include "reports/reportrows.h"
 
 namespace commission {
 namespace {
@@ -66,7 +67,7 @@ RowSet lines(Database &db, const LineFilter &f) {
     else if (f.method == 1)
         sql << QStringLiteral(" and itemtcb=2");
     sql << QStringLiteral(" order by a.KHConsumeSN,b.KHConsumeSN,ConsumeDetail.ID");
-    RowSet rs = db.query(sql.join(QLatin1Char('\n')), params);
+    RowSet rs = reportrows::query(db, sql.join(QLatin1Char('\n')), params, 5);
     const int name = rs.column(QStringLiteral("ConItemName")), rebate = rs.column(QStringLiteral("Rebate")),
               flag = rs.column(QStringLiteral("ItemFlag")), xfzl = rs.column(QStringLiteral("XFZL")),
               cost = rs.column(QStringLiteral("Cost")), tcb = rs.column(QStringLiteral("itemtcb")),

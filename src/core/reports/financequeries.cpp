@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reports/financequeries.h"
 
+#include "reports/reportrows.h"
+
 #include <QStringList>
 
 #include <cmath>
@@ -64,7 +66,7 @@ RowSet detail(Database &db, const DetailFilter &f) {
     if (!states.isEmpty())
         lines << QStringLiteral(" and (1=2") + states + QStringLiteral(")");
     lines << QStringLiteral(" order by a.KHConsumeSN,b.KHConsumeSN,ConsumeDetail.ID");
-    RowSet rs = db.query(lines.join(QLatin1Char('\n')), params);
+    RowSet rs = reportrows::query(db, lines.join(QLatin1Char('\n')), params, 4);
 
     const int item = rs.column(QStringLiteral("ConItemName")), rebateAt = rs.column(QStringLiteral("Rebate")),
               xfzlAt = rs.column(QStringLiteral("XFZL")), flagAt = rs.column(QStringLiteral("ItemFlag")),

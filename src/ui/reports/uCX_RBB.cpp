@@ -6,7 +6,6 @@
 #include "app/clock.h"
 #include "common/datagrid.h"
 #include "common/forms.h"
-#include "common/guard.h"
 #include "reports/billreports.h"
 
 #include <QCheckBox>

@@ -8,7 +8,6 @@
 #include "common/datagrid.h"
 #include "common/forms.h"
 #include "common/gridprinter.h"
-#include "common/guard.h"
 #include "common/outcomeview.h"
 #include "reports/financequeries.h"
 #include "reports/reportforms.h"
