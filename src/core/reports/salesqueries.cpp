@@ -73,9 +73,9 @@ RowSet salesBills(Database &db, const SalesFilter &f) {
     Sql sql(QStringLiteral(
         "select m.KHConsumeSN as KHConsumeSN,m.UserID as userid,m.JZDH as JZDH,m.ConsumeTime as ConsumeTime,"
         "m.CardID as CardID,c.CustomerName as CustomerName,klx.TypeName as TypeName,m.SJXFCJE as SJXFCJE,"
-        "m.JZBZ as JZBZ from ((ConsumeMaster m left join CustomerInfo c on m.ConCustID=c.CustID) left join "
-        "CardInfo k on m.CardID=k.CardID) left join RebateInfo klx on k.CardType=klx.CardType "
-        "where m.IsCanceled=0 and m.JZBZ<>9"));
+        "m.JZBZ as JZBZ from (ConsumeMaster m left join CustomerInfo c on m.ConCustID=c.CustID) left outer join "
+        "(select CardID,TypeName from CardInfo inner join RebateInfo on CardInfo.CardType=RebateInfo.CardType) klx "
+        "on m.CardID=klx.CardID where m.IsCanceled=0 and m.JZBZ<>9"));
     // The start is exclusive: a bill opened exactly at midnight of the from-day is not listed.
     sql.add(QStringLiteral(" and m.ConsumeTime > :d1"), QStringLiteral(":d1"), midnight(f.from));
     sql.add(QStringLiteral(" and m.ConsumeTime < :d2"), QStringLiteral(":d2"), midnight(f.to.addDays(1)));
