@@ -35,11 +35,14 @@ set(CPACK_PACKAGE_CONTACT "${TARVEL_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "bath and sauna centre management (Chinese user interface)")
-set(CPACK_PACKAGE_DESCRIPTION
-    "The cashier opens a bill on a guest's hand card, orders services and goods with the attendant who served them, \
-and settles at checkout; the back office runs members and stored-value cards, the catalogue and stock, attendants \
-and commission, operators and permissions, backups, queries, reports, printing and SMS. The data lives in an \
-encrypted embedded database, or on a PostgreSQL server shared by several workstations.")
+# The extended description as Debian wants it: lines of at most 80 characters.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+       "The cashier opens a bill on a guest's hand card, orders services and goods"
+       "with the attendant who served them, and settles at checkout; the back office"
+       "runs members and stored-value cards, the catalogue and stock, attendants and"
+       "commission, operators and permissions, backups, queries, reports, printing"
+       "and SMS. The data lives in an encrypted embedded database, or on a PostgreSQL"
+       "server shared by several workstations. The user interface is in Chinese.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TARVEL_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
