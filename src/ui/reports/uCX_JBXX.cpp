@@ -11,6 +11,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 
 TfrmCX_JBXX::TfrmCX_JBXX(AppContext &ctx, QWidget *parent)
@@ -27,10 +28,17 @@ TfrmCX_JBXX::TfrmCX_JBXX(AppContext &ctx, QWidget *parent)
     QGridLayout *g = filterLayout();
     forms::addRow(g, 0, 0, QStringLiteral("员工编号:"), m_number);
     forms::addRow(g, 0, 1, QStringLiteral("员工姓名:"), m_name);
-    forms::addRow(g, 1, 0, QStringLiteral("交班时间:"), m_fromDate);
-    g->addWidget(m_fromTime, 1, 2);
-    forms::addRow(g, 1, 1, QStringLiteral("到:"), m_toDate);
-    g->addWidget(m_toTime, 1, 4);
+    // The two ends of the range, each a date and a time, on one line under the two edits.
+    auto *range = new QHBoxLayout;
+    range->addWidget(m_fromDate);
+    range->addWidget(m_fromTime);
+    range->addSpacing(12);
+    range->addWidget(forms::label(QStringLiteral("到:"), m_toDate, this));
+    range->addWidget(m_toDate);
+    range->addWidget(m_toTime);
+    range->addStretch();
+    g->addWidget(forms::label(QStringLiteral("交班时间:"), m_fromDate, this), 1, 0, Qt::AlignRight | Qt::AlignVCenter);
+    g->addLayout(range, 1, 1, 1, 3);
     for (QLineEdit *e : {m_number, m_name})
         runsQueryOnEnter(e);
 
