@@ -1,7 +1,8 @@
-// Start-up: application folder, data module, login, main window.
+// Start-up: --help and --version on the console; else application folder, data module, login, main window.
 #include "app/appcontext.h"
 #include "app/clock.h"
 #include "app/database.h"
+#include "app/datalocation.h"
 #include "app/datamodule.h"
 #include "app/dbcopy.h"
 #include "app/errorlog.h"
@@ -14,9 +15,11 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QTranslator>
 
@@ -24,22 +27,110 @@
 
 namespace {
 struct Options {
-    QString folder;
+    QString home; // --home as typed
     bool copyToServer = false;
 };
 
-Options options(const QApplication &app) {
+// One parser for the console and the windowed start, so --help lists what the program accepts.
+struct Parser {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Tarvel洗浴管理软件"));
-    parser.addHelpOption();
-    QCommandLineOption home(QStringLiteral("home"), QStringLiteral("数据与设置所在的文件夹"), QStringLiteral("DIR"));
-    parser.addOption(home);
-    QCommandLineOption copy(QStringLiteral("copy-to-postgres"),
-                            QStringLiteral("把本机数据库文件复制到 config.ini 指定的 PostgreSQL 空数据库，然后退出"));
-    parser.addOption(copy);
-    parser.process(app);
-    const QString dir = parser.isSet(home) ? parser.value(home) : QCoreApplication::applicationDirPath();
-    return {QDir(dir).absolutePath(), parser.isSet(copy)};
+    QCommandLineOption home{QStringLiteral("home"), QStringLiteral("数据与设置所在的文件夹"), QStringLiteral("DIR")};
+    QCommandLineOption copy{QStringLiteral("copy-to-postgres"),
+                            QStringLiteral("把本机数据库文件复制到 config.ini 指定的 PostgreSQL 空数据库，然后退出")};
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("显示本说明，然后退出")};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("显示版本，然后退出")};
+
+    Parser() {
+        parser.setApplicationDescription(QStringLiteral("Tarvel洗浴管理软件"));
+        parser.addOptions({home, copy, help, version});
+    }
+    Options options() const { return {parser.value(home), parser.isSet(copy)}; }
+};
+
+// --help and --version print and leave without a display, a window or the database.
+bool wantsConsoleOnly(int argc, char *argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const char *a = argv[i];
+        if (std::strcmp(a, "--") == 0)
+            break;
+        for (const char *name : {"-h", "--help", "-v", "--version"})
+            if (std::strcmp(a, name) == 0)
+                return true;
+    }
+    return false;
+}
+
+QString canonicalOrSelf(const QString &path) {
+    const QString c = QFileInfo(path).canonicalFilePath();
+    return c.isEmpty() ? path : c;
+}
+
+// Needs the application object (the executable's folder).
+datalocation::Folders folders(const Options &opts) {
+    datalocation::Inputs in;
+    in.executableFolder = canonicalOrSelf(QCoreApplication::applicationDirPath());
+    in.installedBinFolder = canonicalOrSelf(QStringLiteral(TARVEL_INSTALL_BINDIR));
+    in.installedDataFolder = QStringLiteral(TARVEL_INSTALL_DATADIR);
+    in.homeOption = opts.home;
+    in.systemConfig = QStringLiteral(TARVEL_SYSTEM_CONFIG);
+    // The user's data folder under this program's short name (~/.local/share/tarvel), not the
+    // display name the windows show.
+    const QString generic = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!generic.isEmpty())
+        in.userDataFolder = QDir(generic).filePath(QStringLiteral("tarvel"));
+    return datalocation::resolve(in);
+}
+
+QString helpText(const QCommandLineParser &parser, const datalocation::Folders &f) {
+    QString where;
+    switch (f.source) {
+    case datalocation::Source::BuildTree:
+        where = QStringLiteral("程序所在的文件夹");
+        break;
+    case datalocation::Source::HomeOption:
+        where = QStringLiteral("--home 指定");
+        break;
+    case datalocation::Source::SystemSetting:
+        where = QStringLiteral("系统设置 %1").arg(QStringLiteral(TARVEL_SYSTEM_CONFIG));
+        break;
+    case datalocation::Source::UserFolder:
+        where = QStringLiteral("当前用户的数据文件夹");
+        break;
+    }
+    const QString now =
+        f.refusal.isEmpty() ? QStringLiteral("%1 (%2)").arg(QDir::toNativeSeparators(f.home), where) : f.refusal;
+    return parser.helpText() +
+           QStringLiteral(R"(
+数据文件夹 (data/ 数据库, config.ini, backup/, help/, error.log):
+  给了 --home DIR 时: DIR
+  从构建目录运行时: 程序所在的文件夹
+  安装为 %1/tarvel 时: %2 中 [Paths] Home= 指定的文件夹 (多个账户共用一台电脑),
+      否则当前用户的 $XDG_DATA_HOME/tarvel (通常 ~/.local/share/tarvel)
+  本次运行: %3
+
+环境变量:
+  TARVEL_DB_PASSWORD   数据库密码, 优先于 config.ini 的 [Database] Password=; 读取后即从环境中删除
+  TARVEL_PG_BIN        PostgreSQL 客户端程序 (pg_dump, pg_restore) 所在的文件夹
+  XDG_DATA_HOME        用户数据文件夹的上级 (安装后未给 --home 且无系统设置时)
+)")
+               .arg(QStringLiteral(TARVEL_INSTALL_BINDIR), QStringLiteral(TARVEL_SYSTEM_CONFIG), now);
+}
+
+int console(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(TARVEL_VERSION));
+    Parser p;
+    QTextStream out(stdout);
+    if (!p.parser.parse(QCoreApplication::arguments())) {
+        QTextStream(stderr) << p.parser.errorText() << Qt::endl;
+        return 2;
+    }
+    if (p.parser.isSet(p.version)) {
+        out << QStringLiteral("tarvel %1").arg(QStringLiteral(TARVEL_VERSION)) << Qt::endl;
+        return 0;
+    }
+    out << helpText(p.parser, folders(p.options())) << Qt::flush;
+    return 0;
 }
 
 // One transaction on the server: everything or nothing is copied.
@@ -62,6 +153,8 @@ int copyToServer(AppContext &ctx) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    if (wantsConsoleOnly(argc, argv))
+        return console(argc, argv);
     // The copy to a server is a console job: it must run over a terminal without a display.
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--copy-to-postgres") == 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -80,12 +173,25 @@ int main(int argc, char *argv[]) {
         app.setStyleSheet(QString::fromUtf8(qss.readAll()));
 
     datamodule::takePasswordFromEnvironment();
-    const Options opts = options(app);
+    Parser p;
+    p.parser.process(app);
+    const Options opts = p.options();
     SystemClock clock;
     QtPrompts prompts;
-    errorlog::setFolder(opts.folder);
     app.setPrompts(&prompts);
-    AppContext ctx(opts.folder, clock, prompts);
+    const datalocation::Folders where = folders(opts);
+    if (!where.refusal.isEmpty()) {
+        prompts.message(QStringLiteral("错误"), Prompts::Icon::Error, where.refusal);
+        return 2;
+    }
+    errorlog::setFolder(where.home);
+    if (!QDir().mkpath(where.home)) {
+        prompts.message(QStringLiteral("错误"), Prompts::Icon::Error,
+                        QStringLiteral("无法创建数据文件夹 ") + QDir::toNativeSeparators(where.home));
+        return 2;
+    }
+    AppContext ctx(where.home, clock, prompts);
+    ctx.resourceDir = where.resources;
     if (opts.copyToServer)
         return copyToServer(ctx);
     try {

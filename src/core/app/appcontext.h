@@ -29,7 +29,8 @@ public:
     AppContext(QString appDir, Clock &clock, Prompts &prompts);
     ~AppContext();
 
-    QString appDir;               // folder of the executable, or --home
+    QString appDir;               // the application folder (datalocation::resolve): data, settings, logs
+    QString resourceDir;          // shipped read-only files of an installed program; empty in a build tree
     std::unique_ptr<Database> db; // the one connection
     Clock *clock;
     Prompts *prompts;

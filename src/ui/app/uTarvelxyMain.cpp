@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -217,13 +218,19 @@ void TfrmTarvelxyMain::keepAlive() {
 }
 
 void TfrmTarvelxyMain::showHelp() {
-    // The help page ships inside the program and is written next to the data on first use.
-    const QString dir = QDir(m_ctx.appDir).filePath(QStringLiteral("help"));
-    QDir().mkpath(dir);
-    const QString target = QDir(dir).filePath(QStringLiteral("TarvelXYGLDJMX.html"));
-    QFile::remove(target);
-    QFile::copy(QStringLiteral(":/help/TarvelXYGLDJMX.html"), target);
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    const QString page = QStringLiteral("TarvelXYGLDJMX.html");
+    // Installed, the page is one of the shipped files; from a build tree it ships inside the
+    // program and is written next to the data on first use.
+    QString target =
+        m_ctx.resourceDir.isEmpty() ? QString() : QDir(m_ctx.resourceDir).filePath(QStringLiteral("help/") + page);
+    if (target.isEmpty() || !QFileInfo::exists(target)) {
+        const QString dir = QDir(m_ctx.appDir).filePath(QStringLiteral("help"));
+        QDir().mkpath(dir);
+        target = QDir(dir).filePath(page);
+        QFile::remove(target);
+        QFile::copy(QStringLiteral(":/help/") + page, target);
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    }
     if (!m_ctx.prompts->openWithSystem(target))
         m_ctx.prompts->info(QStringLiteral("帮助文件: ") + QDir::toNativeSeparators(target));
 }

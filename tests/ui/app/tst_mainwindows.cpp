@@ -14,10 +14,13 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -265,6 +268,23 @@ private slots:
         });
         QTest::keyClick(&w, Qt::Key_F3);
         QCOMPARE(caption, QStringLiteral("关于 Tarvel洗浴管理软件单机版(V3.5.0)"));
+    }
+
+    // Installed, F1 opens the shipped page where it lies and writes nothing into the data folder.
+    void helpFromTheInstalledFilesWhenInstalled() {
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        QTemporaryDir shared;
+        QVERIFY(QDir(shared.path()).mkpath(QStringLiteral("help")));
+        const QString page = QDir(shared.path()).filePath(QStringLiteral("help/TarvelXYGLDJMX.html"));
+        QFile f(page);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        app.ctx->resourceDir = shared.path();
+        TfrmTarvelxyMain w(*app.ctx);
+        QTest::keyClick(&w, Qt::Key_F1);
+        QCOMPARE(app.prompts.opened, QStringList{page});
+        QVERIFY(!QFileInfo::exists(QDir(app.ctx->appDir).filePath(QStringLiteral("help"))));
     }
 };
 
