@@ -185,7 +185,7 @@ void addFilters(QStringList &sql, Params &params, const BillFilter &f, const QSt
 }
 } // namespace
 
-RowSet bills(Database &db, const BillFilter &f) {
+ReportQuery billsQuery(const BillFilter &f) {
     QStringList sql;
     Params params{{kDay, cardqueries::dayStart(f.from)}, {kNextDay, cardqueries::dayAfter(f.to)}};
     sql << kBillColumns + QStringLiteral(" where IsCanceled=0 and JZBZ=0 and ConsumeTime>=:d1 and ConsumeTime<:d2");
@@ -193,26 +193,34 @@ RowSet bills(Database &db, const BillFilter &f) {
     sql << QStringLiteral("union all ") + kBillColumns +
                QStringLiteral(" where IsCanceled=0 and JZBZ>0 and JZBZ<9 and JZSJ>=:d1 and JZSJ<:d2");
     addFilters(sql, params, f, QStringLiteral("b"));
-    sql << QStringLiteral(" order by 1");
-    RowSet rs = db.query(sql.join(QLatin1Char('\n')), params);
-    addColumn(rs, QStringLiteral("JZBZMC"),
-              [&](int r) -> QVariant { return stateText(rs.value(r, QStringLiteral("JZBZ")).toInt()); });
-    addColumn(rs, QStringLiteral("CZSJ2"), [&](int r) -> QVariant {
-        const int s = rs.value(r, QStringLiteral("JZBZ")).toInt();
-        return s >= 1 && s <= 4 ? rs.value(r, QStringLiteral("JZSJ")) : rs.value(r, QStringLiteral("ConsumeTime"));
-    });
-    addColumn(rs, QStringLiteral("SJJE"), [&](int r) -> QVariant {
-        const Money charged = rs.money(r, QStringLiteral("SJXFCJE"));
-        const qint64 units = rateUnits(rs.value(r, QStringLiteral("XFZL")).toDouble());
-        return (units > 0 ? charged.scaled(qint64(100) * 10000, units) : charged).fen();
-    });
-    addColumn(rs, QStringLiteral("FPMC"), [&](int r) -> QVariant {
-        return rs.value(r, QStringLiteral("FPBZ")).toInt() != 0 ? QStringLiteral("是") : QStringLiteral("否");
-    });
-    addColumn(rs, QStringLiteral("JJBMC"), [&](int r) -> QVariant {
-        return rs.value(r, QStringLiteral("JJBBZ")).toInt() != 0 ? QStringLiteral("已交班") : QStringLiteral("未交班");
-    });
-    return rs;
+    ReportQuery q{sql.join(QLatin1Char('\n')), QStringLiteral(" order by 1"), params};
+    q.computed = {QStringLiteral("JZBZMC"), QStringLiteral("CZSJ2"), QStringLiteral("SJJE"), QStringLiteral("FPMC"),
+                  QStringLiteral("JJBMC")};
+    q.complete = [](RowSet &rs) {
+        addColumn(rs, QStringLiteral("JZBZMC"),
+                  [&](int r) -> QVariant { return stateText(rs.value(r, QStringLiteral("JZBZ")).toInt()); });
+        addColumn(rs, QStringLiteral("CZSJ2"), [&](int r) -> QVariant {
+            const int s = rs.value(r, QStringLiteral("JZBZ")).toInt();
+            return s >= 1 && s <= 4 ? rs.value(r, QStringLiteral("JZSJ")) : rs.value(r, QStringLiteral("ConsumeTime"));
+        });
+        addColumn(rs, QStringLiteral("SJJE"), [&](int r) -> QVariant {
+            const Money charged = rs.money(r, QStringLiteral("SJXFCJE"));
+            const qint64 units = rateUnits(rs.value(r, QStringLiteral("XFZL")).toDouble());
+            return (units > 0 ? charged.scaled(qint64(100) * 10000, units) : charged).fen();
+        });
+        addColumn(rs, QStringLiteral("FPMC"), [&](int r) -> QVariant {
+            return rs.value(r, QStringLiteral("FPBZ")).toInt() != 0 ? QStringLiteral("是") : QStringLiteral("否");
+        });
+        addColumn(rs, QStringLiteral("JJBMC"), [&](int r) -> QVariant {
+            return rs.value(r, QStringLiteral("JJBBZ")).toInt() != 0 ? QStringLiteral("已交班")
+                                                                     : QStringLiteral("未交班");
+        });
+    };
+    return q;
+}
+
+RowSet bills(Database &db, const BillFilter &f) {
+    return reportquery::all(db, billsQuery(f));
 }
 
 RowSet billLines(Database &db, const QString &bill) {

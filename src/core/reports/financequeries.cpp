@@ -40,7 +40,27 @@ Money linePaid(Money cost, qint64 rebate, double xfzl) {
     return cost.scaled(rebate * rate, 100'000'000);
 }
 
-RowSet detail(Database &db, const DetailFilter &f) {
+namespace {
+void completeDetail(RowSet &rs) {
+    const int item = rs.column(QStringLiteral("ConItemName"));
+    rs.columns << QStringLiteral("ItemText") << QStringLiteral("ZL") << QStringLiteral("SSJE")
+               << QStringLiteral("StateText");
+    for (int r = 0; r < rs.size(); ++r) {
+        const qint64 rebate = rs.value(r, QStringLiteral("Rebate")).toLongLong();
+        const double xfzl = rs.value(r, QStringLiteral("XFZL")).toDouble();
+        QString name = rs.rows[r][item].toString();
+        if (rebate == 0)
+            name += QStringLiteral("(赠)");
+        if (rs.value(r, QStringLiteral("ItemFlag")).toInt() == 1)
+            name += QStringLiteral("(退)");
+        const Money paid = linePaid(rs.money(r, QStringLiteral("Cost")), rebate, xfzl);
+        rs.rows[r] << name << QString::number(xfzl * static_cast<double>(rebate) / 100.0, 'f', 2)
+                   << QVariant::fromValue(paid.fen()) << settleText(rs.value(r, QStringLiteral("JZBZ")).toInt());
+    }
+}
+} // namespace
+
+ReportQuery detailQuery(const DetailFilter &f) {
     QStringList lines{QStringLiteral(
         "select a.KHConsumeSN as KHConsumeSN,a.ConsumeTime as ConsumeTime,ConItemName,Rebate,Price,Num,Cost,RealPay,"
         "a.UserID as userid,ItemFlag,a.JZBZ as JZBZ,a.XFZL as XFZL from (ConsumeMaster a inner join ConsumeMaster b "
@@ -63,25 +83,16 @@ RowSet detail(Database &db, const DetailFilter &f) {
             states += QStringLiteral(" or a.JZBZ=%1").arg(s); // a fixed digit, never typed text
     if (!states.isEmpty())
         lines << QStringLiteral(" and (1=2") + states + QStringLiteral(")");
-    lines << QStringLiteral(" order by a.KHConsumeSN,b.KHConsumeSN,ConsumeDetail.ID");
-    RowSet rs = db.query(lines.join(QLatin1Char('\n')), params);
+    ReportQuery q{lines.join(QLatin1Char('\n')),
+                  QStringLiteral(" order by a.KHConsumeSN,b.KHConsumeSN,ConsumeDetail.ID"), params};
+    q.computed = {QStringLiteral("ItemText"), QStringLiteral("ZL"), QStringLiteral("SSJE"),
+                  QStringLiteral("StateText")};
+    q.complete = [](RowSet &rs) { completeDetail(rs); };
+    return q;
+}
 
-    const int item = rs.column(QStringLiteral("ConItemName"));
-    rs.columns << QStringLiteral("ItemText") << QStringLiteral("ZL") << QStringLiteral("SSJE")
-               << QStringLiteral("StateText");
-    for (int r = 0; r < rs.size(); ++r) {
-        const qint64 rebate = rs.value(r, QStringLiteral("Rebate")).toLongLong();
-        const double xfzl = rs.value(r, QStringLiteral("XFZL")).toDouble();
-        QString name = rs.rows[r][item].toString();
-        if (rebate == 0)
-            name += QStringLiteral("(赠)");
-        if (rs.value(r, QStringLiteral("ItemFlag")).toInt() == 1)
-            name += QStringLiteral("(退)");
-        const Money paid = linePaid(rs.money(r, QStringLiteral("Cost")), rebate, xfzl);
-        rs.rows[r] << name << QString::number(xfzl * static_cast<double>(rebate) / 100.0, 'f', 2)
-                   << QVariant::fromValue(paid.fen()) << settleText(rs.value(r, QStringLiteral("JZBZ")).toInt());
-    }
-    return rs;
+RowSet detail(Database &db, const DetailFilter &f) {
+    return reportquery::all(db, detailQuery(f));
 }
 
 RowSet takings(Database &db, const QDate &from, const QDate &to, const QString &settler) {
