@@ -10,6 +10,7 @@
 #include "app/datamodule.h"
 #include "reports/financequeries.h"
 #include "reports/gridcolumn.h"
+#include "reports/reportquery.h"
 #include "reports/xlsxexport.h"
 
 #include <QCoreApplication>
@@ -19,8 +20,18 @@
 #include <QThread>
 
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
+// User and system time this process has used, in ms: the machine is shared, so wall time alone
+// says as much about the other work as about this.
+double cpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const auto ms = [](const timeval &t) { return static_cast<double>(t.tv_sec) * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
 // The columns of the financial detail grid.
 QVector<GridColumn> detailColumns() {
     return {
@@ -55,14 +66,25 @@ int main(int argc, char *argv[]) {
                          : Database::open(bench::databaseFile(home), datamodule::databasePassword(home));
         const QString loadAtStart = bench::loadAverage();
         const QDate last = bench::dataNow(*db).date();
+        // The growth is taken over everything after the database is open (choosing the range,
+        // reading, exporting): an upper bound for the export alone.
+        const qint64 rssBefore = bench::residentKiB();
+        const qint64 peakBefore = bench::peakResidentKiB();
 
-        // The newest lines of every settlement state, up to the count asked for, over the last
-        // half year of the data.
+        // The report as a person would ask for it: every settlement state over the last weeks of
+        // the data, as many weeks as it takes to hold the lines asked for; the export takes the
+        // first of them in the report's order.
         financequeries::DetailFilter f;
-        f.from = last.addDays(-182);
         f.to = last;
         for (bool &s : f.states)
             s = true;
+        int selected = 0;
+        for (int weeks = 1; weeks <= 156; ++weeks) {
+            f.from = last.addDays(-7 * weeks + 1);
+            selected = reportquery::count(*db, financequeries::detailQuery(f));
+            if (selected >= lines)
+                break;
+        }
         ReportQuery q = financequeries::detailQuery(f);
         q.orderBy += QStringLiteral(" limit %1").arg(lines); // a whole number, never typed text
 
@@ -73,13 +95,26 @@ int main(int argc, char *argv[]) {
         }
         const QString path = out.filePath(QStringLiteral("cwmxbb_data.xlsx"));
         const QVector<GridColumn> columns = detailColumns();
-        std::printf("tarvel_benchexport: %s\n  financial detail %s .. %s, at most %d lines; median of %d runs after "
-                    "one warm-up\n\n",
+        std::printf("tarvel_benchexport: %s\n  financial detail %s .. %s: %d lines, the first %d exported; median of "
+                    "%d runs after one warm-up\n\n",
                     qPrintable(db->path()), qPrintable(f.from.toString(Qt::ISODate)),
-                    qPrintable(f.to.toString(Qt::ISODate)), lines, runs);
+                    qPrintable(f.to.toString(Qt::ISODate)), selected, lines, runs);
 
-        const qint64 rssBefore = bench::residentKiB();
-        const qint64 peakBefore = bench::peakResidentKiB();
+        // The statement and the computed columns alone, without the workbook: what the export
+        // cannot be faster than.
+        qint64 read = 0;
+        const bench::Timing reading = bench::time(runs, [&] {
+            read = 0;
+            reportquery::Cursor cur(*db, q);
+            RowSet batch;
+            while (cur.next(batch))
+                read += batch.size();
+        });
+        std::printf("reading only, ms     median %s, min %s, max %s (%lld rows)\n",
+                    qPrintable(bench::num(reading.medianMs)), qPrintable(bench::num(reading.minMs)),
+                    qPrintable(bench::num(reading.maxMs)), read);
+
+        const double cpuBefore = cpuMs();
         qint64 written = 0;
         qint64 steps = 0;
         QString failure;
@@ -92,6 +127,7 @@ int main(int argc, char *argv[]) {
                 failure = done.error.isEmpty() ? QStringLiteral("cancelled") : done.error;
             written = done.rows;
         });
+        const double cpuPerExport = (cpuMs() - cpuBefore) / (runs + 1);
         const qint64 peakAfter = bench::peakResidentKiB();
         if (!failure.isEmpty()) {
             std::fprintf(stderr, "tarvel_benchexport: export failed: %s\n", qPrintable(failure));
@@ -99,8 +135,10 @@ int main(int argc, char *argv[]) {
         }
         std::printf("rows written         %lld (file %s MiB)\n", written,
                     qPrintable(bench::num(static_cast<double>(QFileInfo(path).size()) / 1048576.0)));
-        std::printf("wall time, ms        median %s, min %s, max %s\n", qPrintable(bench::num(t.medianMs)),
+        std::printf("export, ms           median %s, min %s, max %s\n", qPrintable(bench::num(t.medianMs)),
                     qPrintable(bench::num(t.minMs)), qPrintable(bench::num(t.maxMs)));
+        std::printf("cpu time, ms         %s per export (user + system, mean of all %d)\n",
+                    qPrintable(bench::num(cpuPerExport)), runs + 1);
         std::printf("resident memory, MiB before %s, peak before %s, peak after %s: growth %s\n",
                     qPrintable(bench::num(static_cast<double>(rssBefore) / 1024.0)),
                     qPrintable(bench::num(static_cast<double>(peakBefore) / 1024.0)),

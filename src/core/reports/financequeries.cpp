@@ -41,21 +41,29 @@ Money linePaid(Money cost, qint64 rebate, double xfzl) {
 }
 
 namespace {
+// Adds ItemText, ZL, SSJE and StateText to every row (the columns looked up once, not per row:
+// an export runs this over every line of the report).
 void completeDetail(RowSet &rs) {
     const int item = rs.column(QStringLiteral("ConItemName"));
+    const int rebateAt = rs.column(QStringLiteral("Rebate"));
+    const int rateAt = rs.column(QStringLiteral("XFZL"));
+    const int flagAt = rs.column(QStringLiteral("ItemFlag"));
+    const int costAt = rs.column(QStringLiteral("Cost"));
+    const int stateAt = rs.column(QStringLiteral("JZBZ"));
     rs.columns << QStringLiteral("ItemText") << QStringLiteral("ZL") << QStringLiteral("SSJE")
                << QStringLiteral("StateText");
-    for (int r = 0; r < rs.size(); ++r) {
-        const qint64 rebate = rs.value(r, QStringLiteral("Rebate")).toLongLong();
-        const double xfzl = rs.value(r, QStringLiteral("XFZL")).toDouble();
-        QString name = rs.rows[r][item].toString();
+    for (QVector<QVariant> &row : rs.rows) {
+        const qint64 rebate = row[rebateAt].toLongLong();
+        const double xfzl = row[rateAt].toDouble();
+        QString name = row[item].toString();
         if (rebate == 0)
             name += QStringLiteral("(赠)");
-        if (rs.value(r, QStringLiteral("ItemFlag")).toInt() == 1)
+        if (row[flagAt].toInt() == 1)
             name += QStringLiteral("(退)");
-        const Money paid = linePaid(rs.money(r, QStringLiteral("Cost")), rebate, xfzl);
-        rs.rows[r] << name << QString::number(xfzl * static_cast<double>(rebate) / 100.0, 'f', 2)
-                   << QVariant::fromValue(paid.fen()) << settleText(rs.value(r, QStringLiteral("JZBZ")).toInt());
+        const Money paid = linePaid(Money::fromFen(row[costAt].toLongLong()), rebate, xfzl);
+        const QString state = settleText(row[stateAt].toInt());
+        row << name << QString::number(xfzl * static_cast<double>(rebate) / 100.0, 'f', 2)
+            << QVariant::fromValue(paid.fen()) << state;
     }
 }
 } // namespace
