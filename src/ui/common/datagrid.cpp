@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace {
 // The footer row of a GridModel as a model of one row, for the footer view.
 class FooterModel : public QAbstractTableModel {
@@ -93,9 +95,14 @@ void DataGrid::setCurrentDataRow(int row) {
 
 void DataGrid::fitColumns() {
     resizeColumnsToContents();
+    // A long text (an SMS, a remark) would otherwise make its column so wide that the centred
+    // header and the columns after it leave the screen; such cells are elided instead.
+    constexpr int kWidest = 480;
     // The last column stretches to the view; widening it too would force a scroll bar.
-    for (int c = 0; c + 1 < m_model->columnCount(); ++c)
-        setColumnWidth(c, std::max(columnWidth(c) + 12, 72));
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const int wanted = c + 1 < m_model->columnCount() ? std::max(columnWidth(c) + 12, 72) : columnWidth(c);
+        setColumnWidth(c, std::min(wanted, kWidest));
+    }
     for (int c = 0; c < m_model->columnCount(); ++c)
         m_footer->setColumnWidth(c, columnWidth(c));
 }

@@ -24,6 +24,22 @@ QVector<int> visibleColumns(const DataGrid &grid) {
             cols << c;
     return cols;
 }
+
+// The grid's width on the screen, in pixels, as the printed table starts from it.
+double naturalWidth(const DataGrid &grid) {
+    double width = 0;
+    for (int c : visibleColumns(grid))
+        width += std::max(grid.columnWidth(c), 40);
+    return width;
+}
+
+// A table wider than a portrait page is laid out across the page; the preview can still turn it.
+void fitOrientation(QPrinter &printer, const DataGrid &grid) {
+    const QRectF portrait = printer.pageLayout().paintRectPoints();
+    const double widthPoints = naturalWidth(grid) * 72.0 / 96.0;
+    const double portraitWidth = std::min(portrait.width(), portrait.height());
+    printer.setPageOrientation(widthPoints > portraitWidth ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
 } // namespace
 
 namespace gridprint {
@@ -46,21 +62,21 @@ void render(QPrinter &printer, const DataGrid &grid, const QStringList &titleLin
     const QRectF page = printer.pageLayout()
                             .paintRectPixels(printer.resolution())
                             .translated(-printer.pageLayout().paintRectPixels(printer.resolution()).topLeft());
-    const QFont headerFont = pageFont(13, true);
-    const QFont footerFont = pageFont(footerPixels, false);
-    const QFont bodyFont = pageFont(12, false);
-    QFont boldBody = bodyFont;
-    boldBody.setBold(true);
-
-    // Column widths follow the grid's (screen pixels at 96 dpi), shrunk to the page when wider.
+    // Column widths follow the grid's (screen pixels at 96 dpi), shrunk to the page when wider;
+    // the table's text shrinks with them so that what fits on the screen fits on paper, down to
+    // a size that is still legible.
     const double toDevice = printer.resolution() / 96.0;
-    double gridWidth = 0;
-    for (int c : cols)
-        gridWidth += std::max(grid.columnWidth(c), 40) * toDevice;
+    const double gridWidth = naturalWidth(grid) * toDevice;
     const double scale = gridWidth > page.width() ? page.width() / gridWidth : 1.0;
+    const double textScale = std::max(scale, 0.6);
     QVector<double> widths;
     for (int c : cols)
         widths << std::max(grid.columnWidth(c), 40) * toDevice * scale;
+    const QFont headerFont = pageFont(13, true);
+    const QFont footerFont = pageFont(footerPixels, false);
+    const QFont bodyFont = pageFont(12 * textScale, false);
+    QFont boldBody = bodyFont;
+    boldBody.setBold(true);
 
     p.setFont(bodyFont);
     const double rowH = QFontMetricsF(bodyFont, &printer).height() * 1.6;
@@ -115,12 +131,14 @@ bool renderPdf(const QString &path, const DataGrid &grid, const QStringList &tit
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
+    fitOrientation(printer, grid);
     render(printer, grid, titleLines, footerPixels);
     return true;
 }
 
 void preview(QWidget *parent, const DataGrid &grid, const QStringList &titleLines, int footerPixels) {
     QPrinter printer(QPrinter::HighResolution);
+    fitOrientation(printer, grid);
     QPrintPreviewDialog dlg(&printer, parent);
     dlg.setObjectName(QStringLiteral("PrintPreview"));
     dlg.setWindowTitle(QStringLiteral("打印预览"));

@@ -86,7 +86,7 @@ TfrmCX_XF::TfrmCX_XF(AppContext &ctx, QWidget *parent)
         {QStringLiteral("单价"), QStringLiteral("Price"), GridColumn::Money},
         {QStringLiteral("数量"), QStringLiteral("Num"), GridColumn::Integer, true},
         {QStringLiteral("总价"), QStringLiteral("Cost"), GridColumn::Money, true},
-        {QStringLiteral("折率(%)"), QStringLiteral("ZL")},
+        reportforms::rateColumn(),
         // Each line rounded once to the fen, so the total is the sum of the printed lines.
         {QStringLiteral("实收金额"), QStringLiteral("SSJE"), GridColumn::Money, true},
         {QStringLiteral("操作员"), QStringLiteral("userid")},

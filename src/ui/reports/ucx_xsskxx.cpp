@@ -22,6 +22,7 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPalette>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTabWidget>
@@ -142,18 +143,26 @@ void Tfrmcx_xsskxx::fillChart() {
         set->append(static_cast<double>(n));
         top = std::max(top, n);
     }
+    // The theme draws bar labels in white, meant for inside the bar; above it they must be dark.
+    set->setLabelColor(palette().color(QPalette::WindowText));
     auto *series = new QBarSeries;
     series->append(set);
     series->setLabelsVisible(true);
     series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    series->setLabelsPrecision(12);
     chart->addSeries(series);
     auto *x = new QBarCategoryAxis;
     x->append(names);
     x->setTitleText(QStringLiteral("商品名"));
+    // Upright names would be cut to "..." once there are more than a dozen items.
+    x->setLabelsAngle(-90);
+    x->setTruncateLabels(false);
     auto *y = new QValueAxis;
     y->setTitleText(QStringLiteral("数量"));
     y->setLabelFormat(QStringLiteral("%d"));
-    y->setRange(0, static_cast<double>(top + std::max<qint64>(1, top / 10)));
+    // Room above the tallest bar for its label, then whole-number ticks.
+    y->setRange(0, static_cast<double>(top + std::max<qint64>(1, top / 8)));
+    y->applyNiceNumbers();
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(x);

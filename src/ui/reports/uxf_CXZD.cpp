@@ -125,8 +125,11 @@ Tfrmxf_CXZD::Tfrmxf_CXZD(AppContext &ctx, QWidget *parent)
     auto *lineLayout = new QVBoxLayout(lineBox);
     m_lines->setObjectName(QStringLiteral("DBGridEh2"));
     lineLayout->addWidget(m_lines);
-    if (auto *v = qobject_cast<QVBoxLayout *>(layout()))
-        v->insertWidget(v->indexOf(gridTabs()) + 1, lineBox, 1);
+    // The bill list is what is searched through: it gets the larger share of the height.
+    if (auto *v = qobject_cast<QVBoxLayout *>(layout())) {
+        v->insertWidget(v->indexOf(gridTabs()) + 1, lineBox, 2);
+        v->setStretch(v->indexOf(gridTabs()), 3);
+    }
 
     GridModel *bills = grid()->gridModel();
     const auto integer = [](const char *field) {

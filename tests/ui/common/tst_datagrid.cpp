@@ -4,7 +4,9 @@
 #include "common/gridprinter.h"
 
 #include <QHeaderView>
+#include <QProcess>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -213,6 +215,54 @@ private slots:
         QCOMPARE(writes[0].first, 1);
         QCOMPARE(writes[0].second.toInt(), 7);
         QCOMPARE(writes[1].second.toInt(), 0);
+    }
+    // A long text does not widen its column past the screen; a table wider than a portrait page
+    // prints across a landscape one with every column's title on it, a narrow one stays upright.
+    void wideTablesFitScreenAndPaper() {
+        QTemporaryDir dir;
+        auto pdfPages = [&](DataGrid &grid, const QString &name) {
+            const QString pdf = dir.filePath(name);
+            gridprint::renderPdf(pdf, grid, {QStringLiteral("标题")});
+            QProcess info;
+            info.start(QStringLiteral("pdfinfo"), {pdf});
+            info.waitForFinished(10000);
+            QProcess text;
+            text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+            text.waitForFinished(10000);
+            const QString size = QString::fromUtf8(info.readAllStandardOutput())
+                                     .section(QStringLiteral("Page size:"), 1)
+                                     .section(QLatin1Char('\n'), 0, 0);
+            const QStringList wh = size.simplified().split(QLatin1Char(' '));
+            return std::make_pair(wh.value(0).toDouble() > wh.value(2).toDouble(),
+                                  QString::fromUtf8(text.readAllStandardOutput()).remove(QLatin1Char(' ')));
+        };
+
+        DataGrid narrow;
+        narrow.gridModel()->setColumns(columns());
+        narrow.gridModel()->setRows(rows({{QStringLiteral("a"), 1050, 3}}));
+        narrow.fitColumns();
+        const auto [narrowLandscape, narrowText] = pdfPages(narrow, QStringLiteral("n.pdf"));
+        QVERIFY(!narrowLandscape);
+        QVERIFY(narrowText.contains(QStringLiteral("10.50")));
+
+        DataGrid wide;
+        QVector<GridColumn> cols;
+        RowSet rs;
+        for (int c = 0; c < 16; ++c) {
+            cols.push_back({QStringLiteral("列%1").arg(c), QStringLiteral("f%1").arg(c)});
+            rs.columns << QStringLiteral("f%1").arg(c);
+        }
+        QVector<QVariant> row;
+        for (int c = 0; c < 16; ++c)
+            row << (c == 0 ? QString(300, QChar(0x6d74)) : QStringLiteral("2026-12-13 10:41"));
+        rs.rows.push_back(row);
+        wide.gridModel()->setColumns(cols);
+        wide.gridModel()->setRows(rs);
+        wide.fitColumns();
+        QVERIFY(wide.columnWidth(0) <= 480);
+        const auto [wideLandscape, wideText] = pdfPages(wide, QStringLiteral("w.pdf"));
+        QVERIFY(wideLandscape);
+        QVERIFY2(wideText.contains(QStringLiteral("列15")), qPrintable(wideText));
     }
 };
 
