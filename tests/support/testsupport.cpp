@@ -45,6 +45,25 @@ bool RecordingPrompts::question(const QString &title, Icon icon, const QString &
     return answers.isEmpty() ? true : answers.dequeue();
 }
 
+namespace {
+class RecordedProgress : public ProgressReport {
+public:
+    explicit RecordedProgress(RecordingPrompts &p) : m_p(p) {}
+    bool step(qint64 done) override {
+        m_p.progressSteps << done;
+        return m_p.cancelProgressAt < 0 || done < m_p.cancelProgressAt;
+    }
+
+private:
+    RecordingPrompts &m_p;
+};
+} // namespace
+
+std::unique_ptr<ProgressReport> RecordingPrompts::progress(const QString &text, qint64) {
+    progressTexts << text;
+    return std::make_unique<RecordedProgress>(*this);
+}
+
 QStringList RecordingPrompts::texts() const {
     QStringList out;
     for (const Shown &s : shown)

@@ -62,6 +62,12 @@ public:
         opened << path;
         return true;
     }
+    // Records each progress shown (its text) and every step; cancels once a step reaches
+    // cancelProgressAt (never while it is negative).
+    QStringList progressTexts;
+    QVector<qint64> progressSteps;
+    qint64 cancelProgressAt = -1;
+    std::unique_ptr<ProgressReport> progress(const QString &text, qint64 total) override;
 
     QString lastText() const { return shown.isEmpty() ? QString() : shown.back().text; }
     QStringList texts() const;

@@ -3,6 +3,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+// A long task's progress, shown while this object lives. step() tells how far the task is and
+// says false once the person asked to stop it.
+class ProgressReport {
+public:
+    virtual ~ProgressReport() = default;
+    virtual bool step(qint64 done) = 0;
+};
+
 // Everything that asks a person something goes through here: message boxes, questions, file,
 // folder, font and printer choices, and opening a file with the system's program. The real one
 // shows Qt dialogs; tests record what was shown and answer from a queue.
@@ -30,6 +40,9 @@ public:
     virtual bool font(FontChoice &inOut) = 0;
     virtual QString printer(const QStringList &available, const QString &current) = 0;
     virtual bool openWithSystem(const QString &path) = 0;
+    // Progress of a task of total steps under text, with a way to cancel it. By default nothing
+    // is shown and nothing stops the task.
+    virtual std::unique_ptr<ProgressReport> progress(const QString &text, qint64 total);
 
     // The house style: title "提示" and the information icon.
     void info(const QString &text) { message(QStringLiteral("提示"), Icon::Information, text); }

@@ -189,7 +189,7 @@ void addFilters(QStringList &sql, Params &params, const BillFilter &f, const QSt
 }
 } // namespace
 
-RowSet bills(Database &db, const BillFilter &f) {
+ReportQuery billsQuery(const BillFilter &f) {
     QStringList sql;
     Params params{{kDay, cardqueries::dayStart(f.from)}, {kNextDay, cardqueries::dayAfter(f.to)}};
     sql << kBillColumns + QStringLiteral(" where IsCanceled=0 and JZBZ=0 and ConsumeTime>=:d1 and ConsumeTime<:d2");
@@ -197,30 +197,37 @@ RowSet bills(Database &db, const BillFilter &f) {
     sql << QStringLiteral("union all ") + kBillColumns +
                QStringLiteral(" where IsCanceled=0 and JZBZ>0 and JZBZ<9 and JZSJ>=:d1 and JZSJ<:d2");
     addFilters(sql, params, f, QStringLiteral("b"));
-    sql << QStringLiteral(" order by 1");
-    RowSet rs = reportrows::query(db, sql.join(QLatin1Char('\n')), params, 5);
-    const int jzbz = rs.column(QStringLiteral("JZBZ")), jzsj = rs.column(QStringLiteral("JZSJ")),
-              opened = rs.column(QStringLiteral("ConsumeTime")), charged = rs.column(QStringLiteral("SJXFCJE")),
-              xfzl = rs.column(QStringLiteral("XFZL")), fpbz = rs.column(QStringLiteral("FPBZ")),
-              jjbbz = rs.column(QStringLiteral("JJBBZ"));
-    addColumn(rs, QStringLiteral("JZBZMC"),
-              [&](const QVector<QVariant> &row) -> QVariant { return stateText(row[jzbz].toInt()); });
-    addColumn(rs, QStringLiteral("CZSJ2"), [&](const QVector<QVariant> &row) -> QVariant {
-        const int s = row[jzbz].toInt();
-        return s >= 1 && s <= 4 ? row[jzsj] : row[opened];
-    });
-    addColumn(rs, QStringLiteral("SJJE"), [&](const QVector<QVariant> &row) -> QVariant {
-        const Money amount = Money::fromFen(row[charged].toLongLong());
-        const qint64 units = rateUnits(row[xfzl].toDouble());
-        return (units > 0 ? amount.scaled(qint64(100) * 10000, units) : amount).fen();
-    });
-    addColumn(rs, QStringLiteral("FPMC"), [&](const QVector<QVariant> &row) -> QVariant {
-        return row[fpbz].toInt() != 0 ? QStringLiteral("是") : QStringLiteral("否");
-    });
-    addColumn(rs, QStringLiteral("JJBMC"), [&](const QVector<QVariant> &row) -> QVariant {
-        return row[jjbbz].toInt() != 0 ? QStringLiteral("已交班") : QStringLiteral("未交班");
-    });
-    return rs;
+    ReportQuery q{sql.join(QLatin1Char('\n')), QStringLiteral(" order by 1"), params};
+    q.computed = {QStringLiteral("JZBZMC"), QStringLiteral("CZSJ2"), QStringLiteral("SJJE"), QStringLiteral("FPMC"),
+                  QStringLiteral("JJBMC")};
+    q.complete = [](RowSet &rs) {
+        const int jzbz = rs.column(QStringLiteral("JZBZ")), jzsj = rs.column(QStringLiteral("JZSJ")),
+                  opened = rs.column(QStringLiteral("ConsumeTime")), charged = rs.column(QStringLiteral("SJXFCJE")),
+                  xfzl = rs.column(QStringLiteral("XFZL")), fpbz = rs.column(QStringLiteral("FPBZ")),
+                  jjbbz = rs.column(QStringLiteral("JJBBZ"));
+        addColumn(rs, QStringLiteral("JZBZMC"),
+                  [&](const QVector<QVariant> &row) -> QVariant { return stateText(row[jzbz].toInt()); });
+        addColumn(rs, QStringLiteral("CZSJ2"), [&](const QVector<QVariant> &row) -> QVariant {
+            const int s = row[jzbz].toInt();
+            return s >= 1 && s <= 4 ? row[jzsj] : row[opened];
+        });
+        addColumn(rs, QStringLiteral("SJJE"), [&](const QVector<QVariant> &row) -> QVariant {
+            const Money amount = Money::fromFen(row[charged].toLongLong());
+            const qint64 units = rateUnits(row[xfzl].toDouble());
+            return (units > 0 ? amount.scaled(qint64(100) * 10000, units) : amount).fen();
+        });
+        addColumn(rs, QStringLiteral("FPMC"), [&](const QVector<QVariant> &row) -> QVariant {
+            return row[fpbz].toInt() != 0 ? QStringLiteral("是") : QStringLiteral("否");
+        });
+        addColumn(rs, QStringLiteral("JJBMC"), [&](const QVector<QVariant> &row) -> QVariant {
+            return row[jjbbz].toInt() != 0 ? QStringLiteral("已交班") : QStringLiteral("未交班");
+        });
+    };
+    return q;
+}
+
+RowSet bills(Database &db, const BillFilter &f) {
+    return reportquery::all(db, billsQuery(f));
 }
 
 RowSet billLines(Database &db, const QString &bill) {

@@ -2,6 +2,7 @@
 
 #include "app/database.h"
 #include "app/money.h"
+#include "reports/reportquery.h"
 
 #include <QDate>
 #include <QString>
@@ -58,6 +59,7 @@ struct BillFilter {
 // XFZL to the fen when XFZL > 0, else SJXFCJE), FPMC ("是"/"否"), JJBMC ("已交班"/"未交班").
 // Ordered by bill number.
 RowSet bills(Database &db, const BillFilter &f);
+ReportQuery billsQuery(const BillFilter &f); // the same, to page or stream
 
 // The lines of every bill settled under bill (its own included), bill by bill then by line, with
 // XMMC, the name as shown ("(赠)" then "(退)"). An empty bill number gives no rows.

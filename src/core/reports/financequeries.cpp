@@ -42,7 +42,35 @@ Money linePaid(Money cost, qint64 rebate, double xfzl) {
     return cost.scaled(rebate * rate, 100'000'000);
 }
 
-RowSet detail(Database &db, const DetailFilter &f) {
+namespace {
+// Adds ItemText, ZL, SSJE and StateText to every row (the columns looked up once, not per row:
+// an export runs this over every line of the report).
+void completeDetail(RowSet &rs) {
+    const int item = rs.column(QStringLiteral("ConItemName"));
+    const int rebateAt = rs.column(QStringLiteral("Rebate"));
+    const int rateAt = rs.column(QStringLiteral("XFZL"));
+    const int flagAt = rs.column(QStringLiteral("ItemFlag"));
+    const int costAt = rs.column(QStringLiteral("Cost"));
+    const int stateAt = rs.column(QStringLiteral("JZBZ"));
+    rs.columns << QStringLiteral("ItemText") << QStringLiteral("ZL") << QStringLiteral("SSJE")
+               << QStringLiteral("StateText");
+    for (QVector<QVariant> &row : rs.rows) {
+        const qint64 rebate = row[rebateAt].toLongLong();
+        const double xfzl = row[rateAt].toDouble();
+        QString name = row[item].toString();
+        if (rebate == 0)
+            name += QStringLiteral("(赠)");
+        if (row[flagAt].toInt() == 1)
+            name += QStringLiteral("(退)");
+        const Money paid = linePaid(Money::fromFen(row[costAt].toLongLong()), rebate, xfzl);
+        const QString state = settleText(row[stateAt].toInt());
+        row << name << QString::number(xfzl * static_cast<double>(rebate) / 100.0, 'f', 2)
+            << QVariant::fromValue(paid.fen()) << state;
+    }
+}
+} // namespace
+
+ReportQuery detailQuery(const DetailFilter &f) {
     QStringList lines{QStringLiteral(
         "select a.KHConsumeSN as KHConsumeSN,a.ConsumeTime as ConsumeTime,ConItemName,Rebate,Price,Num,Cost,RealPay,"
         "a.UserID as userid,ItemFlag,a.JZBZ as JZBZ,a.XFZL as XFZL from (ConsumeMaster a inner join ConsumeMaster b "
@@ -65,28 +93,16 @@ RowSet detail(Database &db, const DetailFilter &f) {
             states += QStringLiteral(" or a.JZBZ=%1").arg(s); // a fixed digit, never typed text
     if (!states.isEmpty())
         lines << QStringLiteral(" and (1=2") + states + QStringLiteral(")");
-    lines << QStringLiteral(" order by a.KHConsumeSN,b.KHConsumeSN,ConsumeDetail.ID");
-    RowSet rs = reportrows::query(db, lines.join(QLatin1Char('\n')), params, 4);
+    ReportQuery q{lines.join(QLatin1Char('\n')),
+                  QStringLiteral(" order by a.KHConsumeSN,b.KHConsumeSN,ConsumeDetail.ID"), params};
+    q.computed = {QStringLiteral("ItemText"), QStringLiteral("ZL"), QStringLiteral("SSJE"),
+                  QStringLiteral("StateText")};
+    q.complete = [](RowSet &rs) { completeDetail(rs); };
+    return q;
+}
 
-    const int item = rs.column(QStringLiteral("ConItemName")), rebateAt = rs.column(QStringLiteral("Rebate")),
-              xfzlAt = rs.column(QStringLiteral("XFZL")), flagAt = rs.column(QStringLiteral("ItemFlag")),
-              costAt = rs.column(QStringLiteral("Cost")), stateAt = rs.column(QStringLiteral("JZBZ"));
-    rs.columns << QStringLiteral("ItemText") << QStringLiteral("ZL") << QStringLiteral("SSJE")
-               << QStringLiteral("StateText");
-    for (QVector<QVariant> &row : rs.rows) {
-        const qint64 rebate = row[rebateAt].toLongLong();
-        const double xfzl = row[xfzlAt].toDouble();
-        QString name = row[item].toString();
-        if (rebate == 0)
-            name += QStringLiteral("(赠)");
-        if (row[flagAt].toInt() == 1)
-            name += QStringLiteral("(退)");
-        const Money paid = linePaid(Money::fromFen(row[costAt].toLongLong()), rebate, xfzl);
-        const QString state = settleText(row[stateAt].toInt());
-        row << name << QString::number(xfzl * static_cast<double>(rebate) / 100.0, 'f', 2)
-            << QVariant::fromValue(paid.fen()) << state;
-    }
-    return rs;
+RowSet detail(Database &db, const DetailFilter &f) {
+    return reportquery::all(db, detailQuery(f));
 }
 
 RowSet takings(Database &db, const QDate &from, const QDate &to, const QString &settler) {

@@ -3,6 +3,7 @@
 
 #include "app/database.h"
 #include "app/money.h"
+#include "reports/reportquery.h"
 
 #include <QDate>
 #include <QString>
@@ -30,6 +31,7 @@ struct DetailFilter {
     bool states[5] = {false, true, false, false, false};
 };
 RowSet detail(Database &db, const DetailFilter &f);
+ReportQuery detailQuery(const DetailFilter &f); // the same, to page or stream
 
 // Normally settled bills (JZBZ 1, not reversed) settled from midnight of `from` to midnight after
 // `to`, both included, one row per settlement day in day order. Columns: sj1 (yyyy-MM-dd), je1,

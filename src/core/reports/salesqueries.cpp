@@ -31,6 +31,8 @@ public:
             prefix(column, name, text, nocase);
     }
     RowSet run(Database &db) const { return db.query(m_lines.join(QLatin1Char('\n')), m_params); }
+    // The statement so far, to be paged or streamed in the given order.
+    ReportQuery query(const QString &orderBy) const { return {m_lines.join(QLatin1Char('\n')), orderBy, m_params}; }
 
 private:
     QStringList m_lines;
@@ -69,7 +71,7 @@ QString salesCardText(const QString &cardId, int jzbz) {
     return cardId;
 }
 
-RowSet salesBills(Database &db, const SalesFilter &f) {
+ReportQuery salesBillsQuery(const SalesFilter &f) {
     Sql sql(QStringLiteral(
         "select m.KHConsumeSN as KHConsumeSN,m.UserID as userid,m.JZDH as JZDH,m.ConsumeTime as ConsumeTime,"
         "m.CardID as CardID,c.CustomerName as CustomerName,klx.TypeName as TypeName,m.SJXFCJE as SJXFCJE,"
@@ -87,8 +89,11 @@ RowSet salesBills(Database &db, const SalesFilter &f) {
         sql.prefix(QStringLiteral("klx.TypeName"), QStringLiteral(":lx"), f.cardType);
     if (!f.staff.isEmpty())
         sql.prefix(QStringLiteral("m.UserID"), QStringLiteral(":yg"), f.staff);
-    sql.add(QStringLiteral(" order by m.ConsumeTime desc,m.KHConsumeSN desc"));
-    return sql.run(db);
+    return sql.query(QStringLiteral(" order by m.ConsumeTime desc,m.KHConsumeSN desc"));
+}
+
+RowSet salesBills(Database &db, const SalesFilter &f) {
+    return reportquery::all(db, salesBillsQuery(f));
 }
 
 RowSet itemSales(Database &db, const QString &staff, const QDate &from, const QDate &to) {
@@ -122,8 +127,7 @@ QStringList reversalFieldCaptions() {
             QStringLiteral("操作员")};
 }
 
-Result reversedBills(Database &db, const ReversalFilter &f) {
-    Result r;
+Outcome reversedBillsQuery(const ReversalFilter &f, ReportQuery &q) {
     Sql sql(QStringLiteral(
         "select ConsumeMaster.KHConsumeSN as KHConsumeSN,ConsumeMaster.CardID as CardID,CustomerName,"
         "ConsumeMaster.CustomerID as CustomerID,ConsumeTime,SJXFCJE,RealFeeTotal,CurrJF,UserName,CZSJ,JZDH "
@@ -135,11 +139,9 @@ Result reversedBills(Database &db, const ReversalFilter &f) {
         break;
     case ByAmountAbove: {
         const std::optional<Money> above = Money::parse(f.value.trimmed());
-        if (!above) {
-            r.outcome =
-                Outcome::refuse(QStringLiteral("输入格式不正确!"), QStringLiteral("fedtValue"), Prompts::Icon::Error);
-            return r;
-        }
+        if (!above)
+            return Outcome::refuse(QStringLiteral("输入格式不正确!"), QStringLiteral("fedtValue"),
+                                   Prompts::Icon::Error);
         sql.add(QStringLiteral(" and SJXFCJE > :je"), QStringLiteral(":je"), QVariant::fromValue(*above));
         break;
     }
@@ -158,8 +160,16 @@ Result reversedBills(Database &db, const ReversalFilter &f) {
     sql.add(QStringLiteral(" and CZSJ <= :d2"), QStringLiteral(":d2"), midnight(f.to.addDays(1)));
     if (!f.billNo.isEmpty())
         sql.prefix(QStringLiteral("ConsumeMaster.KHConsumeSN"), QStringLiteral(":dh"), f.billNo);
-    sql.add(QStringLiteral(" order by CZSJ,ConsumeMaster.KHConsumeSN"));
-    r.rows = sql.run(db);
+    q = sql.query(QStringLiteral(" order by CZSJ,ConsumeMaster.KHConsumeSN"));
+    return Outcome::success();
+}
+
+Result reversedBills(Database &db, const ReversalFilter &f) {
+    Result r;
+    ReportQuery q;
+    r.outcome = reversedBillsQuery(f, q);
+    if (r.outcome.ok)
+        r.rows = reportquery::all(db, q);
     return r;
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/database.h"
 #include "app/refusal.h"
+#include "reports/reportquery.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -33,6 +34,7 @@ struct SalesFilter {
     QDate from, to;
 };
 RowSet salesBills(Database &db, const SalesFilter &f);
+ReportQuery salesBillsQuery(const SalesFilter &f); // the same, to page or stream
 
 // Quantity and amount sold per item name on bills not reversed, opened from midnight of `from`
 // (inclusive) to before midnight after `to`, by the staff number prefix. Columns: ConItemName,
@@ -56,6 +58,8 @@ struct ReversalFilter {
     QDate from, to;
 };
 Result reversedBills(Database &db, const ReversalFilter &f);
+// The same as a query to page or stream; a refusal leaves q as it was.
+Outcome reversedBillsQuery(const ReversalFilter &f, ReportQuery &q);
 
 // Reservations dated from the from-day to the day after the to-day, both included (the date is
 // stored as a date-only text).

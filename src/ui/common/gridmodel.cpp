@@ -18,6 +18,7 @@ void GridModel::setColumns(QVector<GridColumn> columns) {
 void GridModel::setRows(RowSet rows) {
     beginResetModel();
     m_fetch = nullptr;
+    m_query.reset();
     m_aggregate.clear();
     m_rows = std::move(rows);
     resolveFields();
@@ -27,6 +28,7 @@ void GridModel::setRows(RowSet rows) {
 
 void GridModel::setPaged(int total, PageFetch fetch, QHash<QString, QVariant> footerTotals, int pageSize) {
     beginResetModel();
+    m_query.reset();
     m_pageSize = pageSize > 0 ? pageSize : 500;
     m_rows = fetch(0, m_pageSize);
     m_fetch = std::move(fetch);
@@ -35,6 +37,20 @@ void GridModel::setPaged(int total, PageFetch fetch, QHash<QString, QVariant> fo
     resolveFields();
     rebuild();
     endResetModel();
+}
+
+void GridModel::setQuery(Database &db, ReportQuery query, int pageSize) {
+    QStringList summed;
+    for (const GridColumn &c : m_columns)
+        if (c.total && !c.field.isEmpty() && (c.kind == GridColumn::Money || c.kind == GridColumn::Integer))
+            summed << c.field;
+    const int total = reportquery::count(db, query);
+    auto totals = summed.isEmpty() ? QHash<QString, QVariant>() : reportquery::totals(db, query, summed);
+    auto shared = std::make_shared<ReportQuery>(query);
+    setPaged(
+        total, [&db, shared](int offset, int limit) { return reportquery::page(db, *shared, offset, limit); },
+        std::move(totals), pageSize);
+    m_query = std::move(query);
 }
 
 bool GridModel::canFetchMore(const QModelIndex &parent) const {
@@ -175,18 +191,7 @@ QString GridModel::footerText(int column) const {
 }
 
 QString GridModel::valueText(const GridColumn &c, const QVariant &v) const {
-    if (!v.isValid() || v.isNull())
-        return {};
-    switch (c.kind) {
-    case GridColumn::Money:
-        return c.prefix + Money::fromFen(v.toLongLong()).toString();
-    case GridColumn::Integer:
-        return QString::number(v.toLongLong());
-    case GridColumn::Number:
-        return QString::number(v.toDouble(), 'g', 15);
-    default:
-        return v.toString();
-    }
+    return gridcell::text(c, v);
 }
 
 QString GridModel::displayText(int viewRow, int column) const {
@@ -197,11 +202,7 @@ QString GridModel::displayText(int viewRow, int column) const {
     const int src = sourceRow(viewRow);
     if (src < 0)
         return {};
-    const GridColumn &c = m_columns[column];
-    if (c.display)
-        return c.display(m_rows, src);
-    const int f = m_fieldIndex.value(column, -1);
-    return f < 0 ? QString() : valueText(c, m_rows.rows[src][f]);
+    return gridcell::display(m_columns[column], m_rows, src, m_fieldIndex.value(column, -1));
 }
 
 int GridModel::rowCount(const QModelIndex &parent) const {

@@ -1,25 +1,15 @@
 #pragma once
 
 #include "app/database.h"
+#include "reports/gridcolumn.h"
+#include "reports/reportquery.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QHash>
 
 #include <functional>
-
-// One column of a grid: its title, the result column it shows and how.
-struct GridColumn {
-    enum Kind { Text, Money, Integer, Number };
-    QString title;
-    QString field;
-    Kind kind = Text;
-    bool total = false; // summed in the footer row
-    // Optional display text computed from the row (state words, "是"/"否", ...).
-    std::function<QString(const RowSet &, int row)> display = {};
-    QString prefix = {}; // shown before money values, e.g. "￥"
-};
-// Money columns hold integer fen and show "0.00"; Integer and Number columns show the number.
+#include <optional>
 
 // Rows of a RowSet shown through columns, with an optional "合 计" footer row, per-row colours and
 // a filter on the loaded rows. The columns' fields are found in the result once per load (a debug
@@ -37,7 +27,12 @@ public:
     // (field -> value, from one aggregate) instead of sums of the loaded rows.
     using PageFetch = std::function<RowSet(int offset, int limit)>;
     void setPaged(int total, PageFetch fetch, QHash<QString, QVariant> footerTotals = {}, int pageSize = 500);
-    // Loads every remaining page (before export and print).
+    // A long result read through its query: a page at a time as the view scrolls, the footer from
+    // the query's own totals over every row. Export streams the rows from the query again.
+    void setQuery(Database &db, ReportQuery query, int pageSize = 500);
+    // The query behind the rows, or null when the rows were given whole (or paged otherwise).
+    const ReportQuery *query() const { return m_query ? &*m_query : nullptr; }
+    // Loads every remaining page (before print).
     void fetchAll();
     int totalRowCount() const { return m_fetch ? m_total : dataRowCount(); }
     bool canFetchMore(const QModelIndex &parent) const override;
@@ -86,4 +81,5 @@ private:
     int m_total = 0;
     int m_pageSize = 500;
     QHash<QString, QVariant> m_aggregate;
+    std::optional<ReportQuery> m_query;
 };

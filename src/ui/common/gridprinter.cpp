@@ -1,8 +1,11 @@
 #include "common/gridprinter.h"
 
+#include "app/appcontext.h"
 #include "app/money.h"
+#include "app/prompts.h"
 #include "common/datagrid.h"
 #include "common/modal.h"
+#include "reports/xlsxexport.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -147,37 +150,60 @@ void preview(QWidget *parent, const DataGrid &grid, const QStringList &titleLine
 } // namespace gridprint
 
 namespace gridexport {
-namespace {
-// The workbook holds yuan as a number; the exact fen amount is written as its decimal text first.
-QVariant moneyCell(const QVariant &fen) {
-    return QVariant(Money::fromFen(fen.toLongLong()).toPlainString().toDouble());
+
+QVector<GridColumn> columns(const DataGrid &grid) {
+    QVector<GridColumn> out;
+    for (int c : visibleColumns(grid))
+        out << grid.gridModel()->columns()[c];
+    return out;
 }
-} // namespace
 
 QStringList titles(const DataGrid &grid) {
     QStringList out;
-    for (int c : visibleColumns(grid))
-        out << grid.gridModel()->columns()[c].title;
+    for (const GridColumn &c : columns(grid))
+        out << c.title;
     return out;
 }
 
 QVector<QVector<QVariant>> rows(const DataGrid &grid) {
     const GridModel &model = *grid.gridModel();
-    const QVector<int> cols = visibleColumns(grid);
+    const QVector<GridColumn> cols = columns(grid);
+    const RowSet &rs = model.rowSet();
+    const QVector<int> fields = gridcell::fieldIndexes(cols, rs.columns);
     QVector<QVector<QVariant>> out;
     for (int r = 0; r < model.dataRowCount(); ++r) {
         QVector<QVariant> row;
-        for (int c : cols) {
-            const GridColumn &col = model.columns()[c];
-            const QVariant v = model.field(r, col.field);
-            if (col.kind != GridColumn::Text && !col.display && v.isValid() && !v.isNull())
-                row << (col.kind == GridColumn::Money ? moneyCell(v) : QVariant(v.toDouble()));
-            else
-                row << QVariant(model.displayText(r, c));
-        }
+        const int src = model.sourceRow(r);
+        for (int c = 0; c < cols.size(); ++c)
+            row << gridcell::exported(cols[c], rs, src, fields[c]);
         out << row;
     }
     return out;
+}
+
+bool save(AppContext &ctx, const DataGrid &grid, const QString &path) {
+    const GridModel &model = *grid.gridModel();
+    const std::unique_ptr<ProgressReport> progress =
+        ctx.prompts->progress(QStringLiteral("正在导出数据..."), model.totalRowCount());
+    const auto step = [&progress](qint64 done) { return progress->step(done); };
+    QVector<int> order;
+    if (!model.query()) {
+        for (int r = 0; r < model.dataRowCount(); ++r)
+            order << model.sourceRow(r);
+    }
+    const xlsx::Exported done = model.query()
+                                    ? xlsx::exportQuery(ctx.database(), *model.query(), columns(grid), path, step)
+                                    : xlsx::exportRows(model.rowSet(), order, columns(grid), path, step);
+    switch (done.status) {
+    case xlsx::Exported::Written:
+        return true;
+    case xlsx::Exported::Cancelled:
+        ctx.prompts->info(QStringLiteral("导出已取消，未生成文件。"));
+        return false;
+    default:
+        ctx.prompts->error(done.error);
+        return false;
+    }
 }
 
 } // namespace gridexport

@@ -4,6 +4,9 @@
 #include <QVariant>
 #include <QVector>
 
+#include "reports/gridcolumn.h"
+
+class AppContext;
 class DataGrid;
 class QFont;
 class QPrinter;
@@ -28,8 +31,14 @@ void preview(QWidget *parent, const DataGrid &grid, const QStringList &titleLine
 } // namespace gridprint
 
 // The grid's visible columns as a spreadsheet sees them: titles, then one row per data row with
-// numbers as numbers and everything else as the text shown.
+// money as Money, numbers as numbers and everything else as the text shown.
 namespace gridexport {
+QVector<GridColumn> columns(const DataGrid &grid);
 QStringList titles(const DataGrid &grid);
 QVector<QVector<QVariant>> rows(const DataGrid &grid);
+// Writes the grid's visible columns to the workbook at path, row by row: a grid read through its
+// query streams every row of the query again (not only the rows scrolled to), any other grid
+// writes the rows it shows. Progress is shown with a way to cancel; a cancelled export leaves no
+// file and says "导出已取消，未生成文件。", a failure shows its reason. True when the file was written.
+bool save(AppContext &ctx, const DataGrid &grid, const QString &path);
 } // namespace gridexport

@@ -6,6 +6,7 @@
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QUrl>
 
 namespace {
@@ -25,7 +26,35 @@ QMessageBox::Icon toQt(Prompts::Icon icon) {
         return QMessageBox::Information;
     }
 }
+
+// A progress dialog with "取消"; it shows only once the task has run for a moment.
+class DialogProgress : public ProgressReport {
+public:
+    DialogProgress(const QString &text, qint64 total)
+        : m_dialog(text, QStringLiteral("取消"), 0, static_cast<int>(std::min<qint64>(total, 1'000'000'000)),
+                   parentWindow()) {
+        m_dialog.setObjectName(QStringLiteral("dlgProgress"));
+        m_dialog.setWindowTitle(QStringLiteral("提示"));
+        m_dialog.setWindowModality(Qt::ApplicationModal);
+        m_dialog.setMinimumDuration(500);
+        m_dialog.setAutoClose(false);
+        m_dialog.setAutoReset(false);
+        m_dialog.setValue(0);
+    }
+    bool step(qint64 done) override {
+        m_dialog.setValue(static_cast<int>(std::min<qint64>(done, m_dialog.maximum())));
+        QCoreApplication::processEvents(); // lets "取消" be clicked
+        return !m_dialog.wasCanceled();
+    }
+
+private:
+    QProgressDialog m_dialog;
+};
 } // namespace
+
+std::unique_ptr<ProgressReport> QtPrompts::progress(const QString &text, qint64 total) {
+    return std::make_unique<DialogProgress>(text, total);
+}
 
 void QtPrompts::message(const QString &title, Icon icon, const QString &text) {
     QMessageBox box(toQt(icon), title, text, QMessageBox::Ok, parentWindow());

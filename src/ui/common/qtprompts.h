@@ -15,4 +15,5 @@ public:
     bool font(FontChoice &inOut) override;
     QString printer(const QStringList &available, const QString &current) override;
     bool openWithSystem(const QString &path) override;
+    std::unique_ptr<ProgressReport> progress(const QString &text, qint64 total) override;
 };

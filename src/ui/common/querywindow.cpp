@@ -144,13 +144,12 @@ void QueryWindow::exportData() {
     }
     if (!confirmThroughPrompts(m_ctx)(current().question))
         return;
-    grid()->gridModel()->fetchAll(); // the workbook holds every row, not just those scrolled to
+    // A grid paged by other means holds only what was scrolled to: the workbook takes every row.
+    if (!g.gridModel()->query())
+        grid()->gridModel()->fetchAll();
     const QString path = exportPath();
-    QString error;
-    if (!xlsx::writeSheet(path, gridexport::titles(g), gridexport::rows(g), &error)) {
-        m_ctx.prompts->error(error);
+    if (!gridexport::save(m_ctx, g, path))
         return;
-    }
     // Without a program for workbooks the file is still there: say where.
     if (!m_ctx.prompts->openWithSystem(path))
         m_ctx.prompts->info(QStringLiteral("数据已导出到文件:\n") + QDir::toNativeSeparators(path));

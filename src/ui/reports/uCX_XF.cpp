@@ -152,7 +152,7 @@ void TfrmCX_XF::runDetail() {
     f.billNo = m_bill->text();
     for (int s = 0; s < 5; ++s)
         f.states[s] = m_states[s]->isChecked();
-    grid(0)->gridModel()->setRows(financequeries::detail(m_ctx.database(), f));
+    grid(0)->gridModel()->setQuery(m_ctx.database(), financequeries::detailQuery(f));
 }
 
 void TfrmCX_XF::runStatistics() {
@@ -169,11 +169,8 @@ void TfrmCX_XF::exportData() {
                                             : QStringLiteral("确认要导出财务明细报表数据吗？")))
         return;
     const QString path = exportPath();
-    QString error;
-    if (!xlsx::writeSheet(path, gridexport::titles(g), gridexport::rows(g), &error)) {
-        m_ctx.prompts->error(error);
+    if (!gridexport::save(m_ctx, g, path))
         return;
-    }
     if (!m_ctx.prompts->openWithSystem(path))
         m_ctx.prompts->info(QStringLiteral("数据已导出到文件:\n") + QDir::toNativeSeparators(path));
 }

@@ -57,12 +57,13 @@ void Tfrmcx_khxfczxx::prepareFirstShow() {
 }
 
 void Tfrmcx_khxfczxx::runQuery() {
-    const salesqueries::Result r = salesqueries::reversedBills(
-        m_ctx.database(), {m_field->currentIndex(), m_value->text(), m_bill->text(), m_from->date(), m_to->date()});
-    if (!r.outcome.ok) {
+    ReportQuery q;
+    const Outcome o = salesqueries::reversedBillsQuery(
+        {m_field->currentIndex(), m_value->text(), m_bill->text(), m_from->date(), m_to->date()}, q);
+    if (!o.ok) {
         // A refused amount leaves the list as it was.
-        outcome::show(m_ctx, this, r.outcome);
+        outcome::show(m_ctx, this, o);
         return;
     }
-    grid()->gridModel()->setRows(r.rows);
+    grid()->gridModel()->setQuery(m_ctx.database(), std::move(q));
 }

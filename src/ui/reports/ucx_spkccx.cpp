@@ -84,11 +84,8 @@ void Tfrmcx_spkccx::exportData() {
                                             : QStringLiteral("确认要导出商品库存数据吗？")))
         return;
     const QString path = exportPath();
-    QString error;
-    if (!xlsx::writeSheet(path, gridexport::titles(g), gridexport::rows(g), &error)) {
-        m_ctx.prompts->error(error);
+    if (!gridexport::save(m_ctx, g, path))
         return;
-    }
     if (!m_ctx.prompts->openWithSystem(path))
         m_ctx.prompts->info(QStringLiteral("数据已导出到文件:\n") + QDir::toNativeSeparators(path));
 }

@@ -122,9 +122,9 @@ void Tfrmcx_xsskxx::tabChanged(int) {
 }
 
 void Tfrmcx_xsskxx::runQuery() {
-    grid(0)->gridModel()->setRows(
-        salesqueries::salesBills(m_ctx.database(), {m_card->text(), m_name->text(), m_staff->text(), m_type->text(),
-                                                    m_from->date(), m_to->date()}));
+    grid(0)->gridModel()->setQuery(m_ctx.database(),
+                                   salesqueries::salesBillsQuery({m_card->text(), m_name->text(), m_staff->text(),
+                                                                  m_type->text(), m_from->date(), m_to->date()}));
     fillChart();
 }
 

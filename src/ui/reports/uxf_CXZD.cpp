@@ -224,7 +224,7 @@ void Tfrmxf_CXZD::runQuery() {
         f.states[i] = m_states[i]->isChecked();
     f.invoice = chosen(m_invoice);
     f.handover = chosen(m_handover);
-    grid()->gridModel()->setRows(billreports::bills(m_ctx.database(), f));
+    grid()->gridModel()->setQuery(m_ctx.database(), billreports::billsQuery(f));
     if (grid()->gridModel()->dataRowCount() > 0)
         grid()->setCurrentDataRow(0);
     loadLines();

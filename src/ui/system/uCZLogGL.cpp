@@ -79,11 +79,8 @@ void TfrmCZLogGL::modifyClicked() {
         return;
     grid()->gridModel()->fetchAll(); // the workbook holds every row, not just those scrolled to
     const QString path = exportPath();
-    QString error;
-    if (!xlsx::writeSheet(path, gridexport::titles(*grid()), gridexport::rows(*grid()), &error)) {
-        m_ctx.prompts->error(error);
+    if (!gridexport::save(m_ctx, *grid(), path))
         return;
-    }
     // Without a program for workbooks the file is still there: say where.
     if (!m_ctx.prompts->openWithSystem(path))
         m_ctx.prompts->info(QStringLiteral("数据已导出到文件:\n") + QDir::toNativeSeparators(path));

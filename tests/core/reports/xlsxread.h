@@ -1,7 +1,7 @@
 #pragma once
 
 // Reads back the first sheet of a workbook written by the export, with the system's unzip, as rows
-// of cell texts (shared strings resolved, numbers as written).
+// of cell texts (shared and inline strings resolved, numbers as written).
 #include <QProcess>
 #include <QStringList>
 #include <QVector>
@@ -44,7 +44,10 @@ inline QVector<QStringList> sheet(const QString &path) {
         } else if (xs.name() == QLatin1String("c")) {
             type = xs.attributes().value(QLatin1String("t")).toString();
             col = columnIndex(xs.attributes().value(QLatin1String("r")).toString());
-        } else if (xs.name() == QLatin1String("v") && !rows.isEmpty()) {
+        } else if ((xs.name() == QLatin1String("v") ||
+                    (xs.name() == QLatin1String("t") && type == QLatin1String("inlineStr"))) &&
+                   !rows.isEmpty()) {
+            // Shared strings by number, inline strings (a workbook written row by row) in place.
             const QString v = xs.readElementText();
             QStringList &row = rows.last();
             while (row.size() <= col)

@@ -177,7 +177,7 @@ private slots:
         const auto out = gridexport::rows(grid);
         QCOMPARE(out.size(), 1);
         QCOMPARE(out[0][0].toString(), QStringLiteral("a"));
-        QCOMPARE(out[0][1].toDouble(), 10.5);
+        QCOMPARE(out[0][1].value<Money>(), Money::fromFen(1050)); // written as yuan with two decimals
         QCOMPARE(out[0][2].toDouble(), 3.0);
     }
 

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/database.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// A report's statement kept as its text and values, so that a long result can be read a page at a
+// time, counted, totalled and streamed to a file, without ever holding every row. The statement's
+// order gives every row one place, so pages neither skip nor repeat rows; both engines take the
+// same "limit ... offset ..." after it.
+struct ReportQuery {
+    QString select;  // the statement without its order
+    QString orderBy; // " order by ..." naming a unique order
+    Params params = {};
+    // Columns computed from the selected ones once rows are read (state words, amounts rounded to
+    // the fen), appended in this order by complete(), which gets rows with the selected columns.
+    QStringList computed = {};
+    std::function<void(RowSet &rows)> complete = {};
+};
+
+namespace reportquery {
+
+// How many rows the statement selects.
+int count(Database &db, const ReportQuery &q);
+// Rows offset .. offset+limit-1 in the statement's order, computed columns added.
+RowSet page(Database &db, const ReportQuery &q, int offset, int limit);
+// Every row at once (small results and tests).
+RowSet all(Database &db, const ReportQuery &q);
+
+// Sums of the named columns over every row, by name. Selected columns are summed by the
+// statement's own aggregate (as integers: fen, counts); computed ones line by line as shown, so a
+// total is always the sum of its lines. A sum over no rows is 0.
+QHash<QString, QVariant> totals(Database &db, const ReportQuery &q, const QStringList &fields);
+
+// Steps the statement forward, handing out its rows a batch at a time with the computed columns
+// added; only one batch is held.
+class Cursor {
+public:
+    Cursor(Database &db, const ReportQuery &q, int batch = 256);
+    // The next rows (columns always set); false when none are left.
+    bool next(RowSet &rows);
+
+private:
+    Statement m_st;
+    const ReportQuery &m_q;
+    QStringList m_columns;
+    int m_batch;
+    bool m_done = false;
+};
+
+} // namespace reportquery
