@@ -32,21 +32,6 @@ double cpuMs() {
     return ms(u.ru_utime) + ms(u.ru_stime);
 }
 
-// The columns of the financial detail grid.
-QVector<GridColumn> detailColumns() {
-    return {
-        {QStringLiteral("账单号"), QStringLiteral("KHConsumeSN")},
-        {QStringLiteral("消费项目"), QStringLiteral("ItemText")},
-        {QStringLiteral("消费时间"), QStringLiteral("ConsumeTime")},
-        {QStringLiteral("单价"), QStringLiteral("Price"), GridColumn::Money},
-        {QStringLiteral("数量"), QStringLiteral("Num"), GridColumn::Integer, true},
-        {QStringLiteral("总价"), QStringLiteral("Cost"), GridColumn::Money, true},
-        {QStringLiteral("折率(%)"), QStringLiteral("ZL")},
-        {QStringLiteral("实收金额"), QStringLiteral("SSJE"), GridColumn::Money, true},
-        {QStringLiteral("操作员"), QStringLiteral("userid")},
-        {QStringLiteral("结账标志"), QStringLiteral("StateText")},
-    };
-}
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -94,7 +79,7 @@ int main(int argc, char *argv[]) {
             return 1;
         }
         const QString path = out.filePath(QStringLiteral("cwmxbb_data.xlsx"));
-        const QVector<GridColumn> columns = detailColumns();
+        const QVector<GridColumn> columns = financequeries::detailColumns();
         std::printf("tarvel_benchexport: %s\n  financial detail %s .. %s: %d lines, the first %d exported; median of "
                     "%d runs after one warm-up\n\n",
                     qPrintable(db->path()), qPrintable(f.from.toString(Qt::ISODate)),

@@ -101,6 +101,21 @@ ReportQuery detailQuery(const DetailFilter &f) {
     return q;
 }
 
+QVector<GridColumn> detailColumns() {
+    return {
+        {QStringLiteral("账单号"), QStringLiteral("KHConsumeSN")},
+        {QStringLiteral("消费项目"), QStringLiteral("ItemText")},
+        {QStringLiteral("消费时间"), QStringLiteral("ConsumeTime")},
+        {QStringLiteral("单价"), QStringLiteral("Price"), GridColumn::Money},
+        {QStringLiteral("数量"), QStringLiteral("Num"), GridColumn::Integer, true},
+        {QStringLiteral("总价"), QStringLiteral("Cost"), GridColumn::Money, true},
+        gridcolumns::rate(),
+        {QStringLiteral("实收金额"), QStringLiteral("SSJE"), GridColumn::Money, true},
+        {QStringLiteral("操作员"), QStringLiteral("userid")},
+        {QStringLiteral("结账标志"), QStringLiteral("StateText")},
+    };
+}
+
 RowSet detail(Database &db, const DetailFilter &f) {
     return reportquery::all(db, detailQuery(f));
 }

@@ -3,6 +3,7 @@
 
 #include "app/database.h"
 #include "app/money.h"
+#include "reports/gridcolumn.h"
 #include "reports/reportquery.h"
 
 #include <QDate>
@@ -32,6 +33,9 @@ struct DetailFilter {
 };
 RowSet detail(Database &db, const DetailFilter &f);
 ReportQuery detailQuery(const DetailFilter &f); // the same, to page or stream
+// The columns the detail is shown and exported with. Each line's received amount is rounded once
+// to the fen, so the total is the sum of the printed lines.
+QVector<GridColumn> detailColumns();
 
 // Normally settled bills (JZBZ 1, not reversed) settled from midnight of `from` to midnight after
 // `to`, both included, one row per settlement day in day order. Columns: sj1 (yyyy-MM-dd), je1,

@@ -55,3 +55,10 @@ QVector<int> fieldIndexes(const QVector<GridColumn> &columns, const QStringList 
 }
 
 } // namespace gridcell
+
+namespace gridcolumns {
+GridColumn rate() {
+    return {QStringLiteral("折率(%)"), QStringLiteral("ZL"), GridColumn::Number, false,
+            [](const RowSet &rs, int r) { return rs.value(r, QStringLiteral("ZL")).toString(); }};
+}
+} // namespace gridcolumns

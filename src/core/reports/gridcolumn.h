@@ -22,6 +22,12 @@ struct GridColumn {
 };
 // Money columns hold integer fen and show "0.00"; Integer and Number columns show the number.
 
+namespace gridcolumns {
+// The discount rate as the report computed its text in field ZL ("87.95"), right-aligned like
+// the amounts beside it.
+GridColumn rate();
+} // namespace gridcolumns
+
 namespace gridcell {
 // A stored value as its column shows it; empty for null.
 QString text(const GridColumn &column, const QVariant &value);

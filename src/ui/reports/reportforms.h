@@ -2,8 +2,6 @@
 // Small pieces the report and query windows share.
 #pragma once
 
-#include "common/gridmodel.h"
-
 #include <QDateEdit>
 #include <QGuiApplication>
 #include <QRect>
@@ -13,12 +11,6 @@
 #include <QWidget>
 
 namespace reportforms {
-
-// The discount rate as the report computed its text ("87.95"), right-aligned like the amounts.
-inline GridColumn rateColumn() {
-    return {QStringLiteral("折率(%)"), QStringLiteral("ZL"), GridColumn::Number, false,
-            [](const RowSet &rs, int r) { return rs.value(r, QStringLiteral("ZL")).toString(); }};
-}
 
 inline QDateEdit *dateEdit(const QString &objectName, QWidget *parent) {
     auto *d = new QDateEdit(parent);

@@ -73,7 +73,7 @@ TfrmCX_RBB::TfrmCX_RBB(AppContext &ctx, QWidget *parent)
         {QStringLiteral("单价"), QStringLiteral("Price"), GridColumn::Money},
         {QStringLiteral("数量"), QStringLiteral("Num"), GridColumn::Integer, true},
         {QStringLiteral("总价"), QStringLiteral("Cost"), GridColumn::Money, true},
-        reportforms::rateColumn(),
+        gridcolumns::rate(),
         {QStringLiteral("实收金额"), QStringLiteral("SSJE"), GridColumn::Money, true},
         {QStringLiteral("操作员"), QStringLiteral("userid")},
         {QStringLiteral("结账标志"), QStringLiteral("JZBZMC")},

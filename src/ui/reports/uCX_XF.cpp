@@ -78,19 +78,7 @@ TfrmCX_XF::TfrmCX_XF(AppContext &ctx, QWidget *parent)
 
     gridTabs()->setTabText(0, QStringLiteral("财务明细报表"));
     GridModel *lines = grid(0)->gridModel();
-    lines->setColumns({
-        {QStringLiteral("账单号"), QStringLiteral("KHConsumeSN")},
-        {QStringLiteral("消费项目"), QStringLiteral("ItemText")},
-        {QStringLiteral("消费时间"), QStringLiteral("ConsumeTime")},
-        {QStringLiteral("单价"), QStringLiteral("Price"), GridColumn::Money},
-        {QStringLiteral("数量"), QStringLiteral("Num"), GridColumn::Integer, true},
-        {QStringLiteral("总价"), QStringLiteral("Cost"), GridColumn::Money, true},
-        reportforms::rateColumn(),
-        // Each line rounded once to the fen, so the total is the sum of the printed lines.
-        {QStringLiteral("实收金额"), QStringLiteral("SSJE"), GridColumn::Money, true},
-        {QStringLiteral("操作员"), QStringLiteral("userid")},
-        {QStringLiteral("结账标志"), QStringLiteral("StateText")},
-    });
+    lines->setColumns(financequeries::detailColumns());
     lines->setFooter(true);
     lines->setRowColor([](const RowSet &rs, int r) {
         if (rs.value(r, QStringLiteral("ItemFlag")).toInt() == 1)

@@ -130,7 +130,7 @@ TfrmCX_fwytc::TfrmCX_fwytc(AppContext &ctx, QWidget *parent)
         {QStringLiteral("单价"), QStringLiteral("Price"), GridColumn::Money},
         {QStringLiteral("数量"), QStringLiteral("Num"), GridColumn::Integer, true},
         {QStringLiteral("总价"), QStringLiteral("Cost"), GridColumn::Money, true},
-        reportforms::rateColumn(),
+        gridcolumns::rate(),
         {QStringLiteral("实收金额"), QStringLiteral("SSJE"), GridColumn::Money, true},
         {QStringLiteral("服务员编号"), QStringLiteral("XFFWBH")},
         {QStringLiteral("提成方式"), QStringLiteral("TCFS")},
