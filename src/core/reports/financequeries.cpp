@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reports/financequeries.h"
+#include "reports/billreports.h"
 
 #include "reports/reportrows.h"
 
@@ -20,20 +21,7 @@ void addFilter(QStringList &lines, Params &params, const SqlFilter &f) {
 } // namespace
 
 QString settleText(int jzbz) {
-    switch (jzbz) {
-    case 0:
-        return QStringLiteral("尚未结账");
-    case 1:
-        return QStringLiteral("正常结账");
-    case 2:
-        return QStringLiteral("顾客挂账");
-    case 3:
-        return QStringLiteral("顾客退单");
-    case 4:
-        return QStringLiteral("顾客免单");
-    default:
-        return QStringLiteral("未知状态");
-    }
+    return billreports::stateText(jzbz);
 }
 
 Money linePaid(Money cost, qint64 rebate, double xfzl) {

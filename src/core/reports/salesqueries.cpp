@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reports/salesqueries.h"
+#include "reports/billreports.h"
 
 #include "app/clock.h"
 
@@ -49,20 +50,8 @@ QString midnight(const QDate &d) {
 } // namespace
 
 QString settleText(int jzbz) {
-    switch (jzbz) {
-    case 0:
-        return QStringLiteral("尚未结账");
-    case 1:
-        return QStringLiteral("正常结账");
-    case 2:
-        return QStringLiteral("顾客挂账");
-    case 3:
-        return QStringLiteral("顾客退单");
-    case 4:
-        return QStringLiteral("顾客免单");
-    default:
-        return {};
-    }
+    // The list leaves a state it does not know blank, where the other reports say "未知状态".
+    return jzbz >= 0 && jzbz <= 4 ? billreports::stateText(jzbz) : QString();
 }
 
 QString salesCardText(const QString &cardId, int jzbz) {
