@@ -13,6 +13,7 @@
 #include "reports/billreports.h"
 #include "reports/commission.h"
 #include "reports/financequeries.h"
+#include "reports/reportquery.h"
 #include "reports/salesqueries.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,7 @@ struct Case {
     int runs = 0;
     double targetMs = 0;
     std::function<qint64()> run; // the rows the report returned, over all its calls
+    bool paged = false;           // rows is the result's size, not the rows stepped
 };
 
 struct Measured {
@@ -161,31 +163,40 @@ int main(int argc, char *argv[]) {
             std::printf("  note: the year starts before the data\n\n");
 
         Database &d = *db;
-        auto finance = [&d](const QDate &from, const QDate &to) {
-            return [&d, from, to]() -> qint64 {
+        // A paged grid shows its row count, its total row and its first page: what the window
+        // waits for before the user sees the result.
+        auto window = [&d](const ReportQuery &q, const QVector<GridColumn> &columns) -> qint64 {
+            const reportquery::Summary s = reportquery::summarize(d, q, gridcolumns::summed(columns));
+            reportquery::page(d, q, 0, 500);
+            return s.rows;
+        };
+        auto finance = [&d, window](const QDate &from, const QDate &to) {
+            return [&d, window, from, to]() -> qint64 {
                 financequeries::DetailFilter f;
                 f.from = from;
                 f.to = to;
-                return financequeries::detail(d, f).size() + financequeries::takings(d, from, to, {}).size();
+                return window(financequeries::detailQuery(f), financequeries::detailColumns()) +
+                       financequeries::takings(d, from, to, {}).size();
             };
         };
-        auto billQuery = [&d](const QDate &from, const QDate &to) {
-            return [&d, from, to]() -> qint64 {
+        auto billQuery = [window](const QDate &from, const QDate &to) {
+            return [window, from, to]() -> qint64 {
                 billreports::BillFilter f;
                 f.from = from;
                 f.to = to;
-                return billreports::bills(d, f).size();
+                return window(billreports::billsQuery(f), billreports::billColumns());
             };
         };
         const double dayMs = 50, monthMs = 300, yearMs = 1500;
         std::vector<Case> cases{
             {QStringLiteral("daily takings, a day (3 tabs)"), runs, dayMs,
-             [&d, day]() -> qint64 {
-                 return billreports::dailyLines(d, day, false).size() +
+             [&d, window, day]() -> qint64 {
+                 return window(billreports::dailyLinesQuery(day, false), billreports::dailyLineColumns()) +
                         billreports::dailyCategories(d, day, false).size() + billreports::dailyStates(d, day).size();
-             }},
-            {QStringLiteral("financial report, a month (2 tabs)"), runs, monthMs, finance(monthStart, monthEnd)},
-            {QStringLiteral("financial report, a year (2 tabs)"), yearRuns, yearMs, finance(yearStart, yearEnd)},
+             },
+             true},
+            {QStringLiteral("financial report, a month (2 tabs)"), runs, monthMs, finance(monthStart, monthEnd), true},
+            {QStringLiteral("financial report, a year (2 tabs)"), yearRuns, yearMs, finance(yearStart, yearEnd), true},
             {QStringLiteral("commission, a month (3 tabs)"), runs, monthMs,
              [&d, monthStart, monthEnd]() -> qint64 {
                  commission::LineFilter f;
@@ -195,18 +206,19 @@ int main(int argc, char *argv[]) {
                         commission::perDay(d, monthStart, monthEnd, {}).size();
              }},
             {QStringLiteral("sales query, a year"), yearRuns, yearMs,
-             [&d, yearStart, yearEnd]() -> qint64 {
+             [window, yearStart, yearEnd]() -> qint64 {
                  salesqueries::SalesFilter f;
                  f.from = yearStart;
                  f.to = yearEnd;
-                 return salesqueries::salesBills(d, f).size();
-             }},
+                 return window(salesqueries::salesBillsQuery(f), salesqueries::salesColumns());
+             },
+             true},
             {QStringLiteral("sales chart data, a year"), yearRuns, yearMs,
              [&d, yearStart, yearEnd]() -> qint64 {
                  return salesqueries::itemSales(d, {}, yearStart, yearEnd).size();
              }},
-            {QStringLiteral("bill query, a day"), runs, dayMs, billQuery(day, day)},
-            {QStringLiteral("bill query, a month"), runs, monthMs, billQuery(monthStart, monthEnd)},
+            {QStringLiteral("bill query, a day"), runs, dayMs, billQuery(day, day), true},
+            {QStringLiteral("bill query, a month"), runs, monthMs, billQuery(monthStart, monthEnd), true},
         };
 
         std::printf("%-36s %10s %9s %9s %9s %6s %7s  %s\n", "case", "rows", "median", "min", "floor", "ratio", "target",
@@ -220,7 +232,7 @@ int main(int argc, char *argv[]) {
             const bool ok = m.program.medianMs <= c.targetMs && (ratio == 0 || ratio <= 1.5);
             std::printf("%-36s %10lld %9.1f %9.1f %9.1f %6.2f %7.0f  %s%s\n", qPrintable(c.name), m.rows,
                         m.program.medianMs, m.program.minMs, m.floor.medianMs, ratio, c.targetMs, ok ? "ok" : "MISSED",
-                        m.floorRows && m.floorRows != m.rows ? "  (floor rows differ)" : "");
+                        !c.paged && m.floorRows && m.floorRows != m.rows ? "  (floor rows differ)" : "");
             done.emplace_back(&c, std::move(m));
         }
         std::printf("\nload average: %s at the start, %s at the end\n", qPrintable(loadAtStart),

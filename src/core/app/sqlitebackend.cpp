@@ -388,7 +388,7 @@ std::unique_ptr<DbBackend> openOnce(const QString &path, const QString &password
             throw DbError(QStringLiteral("数据库密码不匹配，或该文件不是本程序的数据库。"), DbError::Kind::Corrupt);
         throw;
     }
-    db->execScript(QStringLiteral("PRAGMA cache_size=-16384"));
+    db->execScript(QStringLiteral("PRAGMA cache_size=-262144; PRAGMA temp_store=MEMORY"));
     const QString mode = db->scalar(QStringLiteral("PRAGMA journal_mode=WAL")).toString();
     if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         throw DbError(QStringLiteral("无法启用数据库的预写日志 (journal_mode=%1)").arg(mode), DbError::Kind::IO);

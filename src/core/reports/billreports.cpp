@@ -59,6 +59,11 @@ namespace {
 qint64 rateUnits(double xfzl) {
     return std::isfinite(xfzl) ? std::llround(xfzl * 10000.0) : 0;
 }
+// The amount of a bill before its rate: what it charged divided back by the rate.
+Money beforeRate(Money charged, double xfzl) {
+    const qint64 units = rateUnits(xfzl);
+    return units > 0 ? charged.scaled(qint64(100) * 10000, units) : charged;
+}
 } // namespace
 
 Money received(Money cost, int rebate, double xfzl) {
@@ -71,7 +76,7 @@ QString rateText(int rebate, double xfzl) {
     return Money::fromFen(Money::divHalfEven(units, 10000)).toString();
 }
 
-RowSet dailyLines(Database &db, const QDate &day, bool includeOpen) {
+ReportQuery dailyLinesQuery(const QDate &day, bool includeOpen) {
     QStringList sql{QStringLiteral("select a.KHConsumeSN as KHConsumeSN,a.ConsumeTime as ConsumeTime,ConItemName,"
                                    "Rebate,Price,Num,Cost,RealPay,a.UserID as userid,ItemFlag,a.JZBZ as JZBZ,"
                                    "a.XFZL as XFZL") +
@@ -79,24 +84,57 @@ RowSet dailyLines(Database &db, const QDate &day, bool includeOpen) {
                     QStringLiteral(" where a.IsCanceled=0 and ItemFlag=0") + kDayOfA};
     if (!includeOpen)
         sql << QStringLiteral(" and a.JZBZ<>0");
-    sql << QStringLiteral(" order by a.KHConsumeSN,b.KHConsumeSN,ConsumeDetail.ID");
-    RowSet rs = reportrows::query(db, sql.join(QLatin1Char('\n')), dayParams(day), 4);
-    const int name = rs.column(QStringLiteral("ConItemName")), rebate = rs.column(QStringLiteral("Rebate")),
-              xfzl = rs.column(QStringLiteral("XFZL")), cost = rs.column(QStringLiteral("Cost")),
-              jzbz = rs.column(QStringLiteral("JZBZ"));
-    addColumn(rs, QStringLiteral("XMMC"), [&](const QVector<QVariant> &row) -> QVariant {
-        const QString text = row[name].toString();
-        return row[rebate].toInt() == 0 ? text + QStringLiteral("(赠)") : text;
-    });
-    addColumn(rs, QStringLiteral("ZL"), [&](const QVector<QVariant> &row) -> QVariant {
-        return rateText(row[rebate].toInt(), row[xfzl].toDouble());
-    });
-    addColumn(rs, QStringLiteral("SSJE"), [&](const QVector<QVariant> &row) -> QVariant {
-        return received(Money::fromFen(row[cost].toLongLong()), row[rebate].toInt(), row[xfzl].toDouble()).fen();
-    });
-    addColumn(rs, QStringLiteral("JZBZMC"),
-              [&](const QVector<QVariant> &row) -> QVariant { return stateText(row[jzbz].toInt()); });
-    return rs;
+    ReportQuery q{sql.join(QLatin1Char('\n')), QStringLiteral(" order by a.KHConsumeSN,b.KHConsumeSN,ConsumeDetail.ID"),
+                  dayParams(day)};
+    q.computed = {QStringLiteral("XMMC"), QStringLiteral("ZL"), QStringLiteral("SSJE"), QStringLiteral("JZBZMC")};
+    q.complete = [](RowSet &rs) {
+        const int name = rs.column(QStringLiteral("ConItemName")), rebate = rs.column(QStringLiteral("Rebate")),
+                  xfzl = rs.column(QStringLiteral("XFZL")), cost = rs.column(QStringLiteral("Cost")),
+                  jzbz = rs.column(QStringLiteral("JZBZ"));
+        addColumn(rs, QStringLiteral("XMMC"), [&](const QVector<QVariant> &row) -> QVariant {
+            const QString text = row[name].toString();
+            return row[rebate].toInt() == 0 ? text + QStringLiteral("(赠)") : text;
+        });
+        addColumn(rs, QStringLiteral("ZL"), [&](const QVector<QVariant> &row) -> QVariant {
+            return rateText(row[rebate].toInt(), row[xfzl].toDouble());
+        });
+        addColumn(rs, QStringLiteral("SSJE"), [&](const QVector<QVariant> &row) -> QVariant {
+            return received(Money::fromFen(row[cost].toLongLong()), row[rebate].toInt(), row[xfzl].toDouble()).fen();
+        });
+        addColumn(rs, QStringLiteral("JZBZMC"),
+                  [&](const QVector<QVariant> &row) -> QVariant { return stateText(row[jzbz].toInt()); });
+    };
+    q.lineAmount = [](const QString &field, const QStringList &columns) -> ReportQuery::LineAmount {
+        const int cost = reportquery::columnIn(columns, QStringLiteral("Cost"));
+        const int rebate = reportquery::columnIn(columns, QStringLiteral("Rebate"));
+        const int xfzl = reportquery::columnIn(columns, QStringLiteral("XFZL"));
+        if (field != QLatin1String("SSJE") || cost < 0 || rebate < 0 || xfzl < 0)
+            return {};
+        return [cost, rebate, xfzl](const Statement &st) {
+            return received(st.money(cost), static_cast<int>(st.money(rebate).fen()), st.value(xfzl).toDouble())
+                .fen();
+        };
+    };
+    return q;
+}
+
+QVector<GridColumn> dailyLineColumns() {
+    return {
+        {QStringLiteral("账单号"), QStringLiteral("KHConsumeSN")},
+        {QStringLiteral("消费项目"), QStringLiteral("XMMC")},
+        {QStringLiteral("消费时间"), QStringLiteral("ConsumeTime")},
+        {QStringLiteral("单价"), QStringLiteral("Price"), GridColumn::Money},
+        {QStringLiteral("数量"), QStringLiteral("Num"), GridColumn::Integer, true},
+        {QStringLiteral("总价"), QStringLiteral("Cost"), GridColumn::Money, true},
+        gridcolumns::rate(),
+        {QStringLiteral("实收金额"), QStringLiteral("SSJE"), GridColumn::Money, true},
+        {QStringLiteral("操作员"), QStringLiteral("userid")},
+        {QStringLiteral("结账标志"), QStringLiteral("JZBZMC")},
+    };
+}
+
+RowSet dailyLines(Database &db, const QDate &day, bool includeOpen) {
+    return reportquery::all(db, dailyLinesQuery(day, includeOpen));
 }
 
 RowSet dailyCategories(Database &db, const QDate &day, bool includeOpen) {
@@ -212,9 +250,7 @@ ReportQuery billsQuery(const BillFilter &f) {
             return s >= 1 && s <= 4 ? row[jzsj] : row[opened];
         });
         addColumn(rs, QStringLiteral("SJJE"), [&](const QVector<QVariant> &row) -> QVariant {
-            const Money amount = Money::fromFen(row[charged].toLongLong());
-            const qint64 units = rateUnits(row[xfzl].toDouble());
-            return (units > 0 ? amount.scaled(qint64(100) * 10000, units) : amount).fen();
+            return beforeRate(Money::fromFen(row[charged].toLongLong()), row[xfzl].toDouble()).fen();
         });
         addColumn(rs, QStringLiteral("FPMC"), [&](const QVector<QVariant> &row) -> QVariant {
             return row[fpbz].toInt() != 0 ? QStringLiteral("是") : QStringLiteral("否");
@@ -223,7 +259,49 @@ ReportQuery billsQuery(const BillFilter &f) {
             return row[jjbbz].toInt() != 0 ? QStringLiteral("已交班") : QStringLiteral("未交班");
         });
     };
+    q.lineAmount = [](const QString &field, const QStringList &columns) -> ReportQuery::LineAmount {
+        const int charged = reportquery::columnIn(columns, QStringLiteral("SJXFCJE"));
+        const int xfzl = reportquery::columnIn(columns, QStringLiteral("XFZL"));
+        if (field != QLatin1String("SJJE") || charged < 0 || xfzl < 0)
+            return {};
+        return [charged, xfzl](const Statement &st) {
+            return beforeRate(st.money(charged), st.value(xfzl).toDouble()).fen();
+        };
+    };
     return q;
+}
+
+QVector<GridColumn> billColumns() {
+    const auto integer = [](const char *field) {
+        return [f = QString::fromLatin1(field)](const RowSet &rs, int r) {
+            return QString::number(qRound(rs.value(r, f).toDouble()));
+        };
+    };
+    return {
+        {QStringLiteral("账单号"), QStringLiteral("KHConsumeSN")},
+        {QStringLiteral("结账状态"), QStringLiteral("JZBZMC")},
+        {QStringLiteral("操作时间"), QStringLiteral("CZSJ2")},
+        {QStringLiteral("房间编号"), QStringLiteral("XFRH")},
+        {QStringLiteral("手牌号"), QStringLiteral("XFSPH")},
+        {QStringLiteral("实际金额"), QStringLiteral("SJJE"), GridColumn::Money, true},
+        {QStringLiteral("折扣(%)"), QStringLiteral("XFZL"), GridColumn::Number, false, integer("XFZL")},
+        {QStringLiteral("折后金额"), QStringLiteral("SJXFCJE"), GridColumn::Money, true},
+        {QStringLiteral("现金支付"), QStringLiteral("RealCash"), GridColumn::Money, true},
+        {QStringLiteral("会员卡支付"), QStringLiteral("HYKJE"), GridColumn::Money, true},
+        {QStringLiteral("会员卡号"), QStringLiteral("CardID")},
+        {QStringLiteral("会员姓名"), QStringLiteral("CustomerName")},
+        {QStringLiteral("当前积分"), QStringLiteral("CurrJF"), GridColumn::Integer, true},
+        {QStringLiteral("支票支付"), QStringLiteral("ZPJE"), GridColumn::Money, true},
+        {QStringLiteral("代金券支付"), QStringLiteral("DJQJE"), GridColumn::Money, true},
+        {QStringLiteral("信用卡支付"), QStringLiteral("XYKJE"), GridColumn::Money, true},
+        {QStringLiteral("信用卡号"), QStringLiteral("XYKH")},
+        {QStringLiteral("找零金额"), QStringLiteral("ZLJE"), GridColumn::Money, true},
+        {QStringLiteral("开具发票"), QStringLiteral("FPMC")},
+        {QStringLiteral("验证人"), QStringLiteral("YSRID")},
+        {QStringLiteral("开单操作员"), QStringLiteral("UserID")},
+        {QStringLiteral("结账操作员"), QStringLiteral("JZR_ID")},
+        {QStringLiteral("交接班标志"), QStringLiteral("JJBMC")},
+    };
 }
 
 RowSet bills(Database &db, const BillFilter &f) {

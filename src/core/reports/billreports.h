@@ -2,6 +2,7 @@
 
 #include "app/database.h"
 #include "app/money.h"
+#include "reports/gridcolumn.h"
 #include "reports/reportquery.h"
 
 #include <QDate>
@@ -31,6 +32,8 @@ QString rateText(int rebate, double xfzl);
 // (received, fen), userid, ItemFlag, JZBZ, JZBZMC (state text). Unless includeOpen, open bills are
 // left out. Ordered by bill, then line.
 RowSet dailyLines(Database &db, const QDate &day, bool includeOpen);
+ReportQuery dailyLinesQuery(const QDate &day, bool includeOpen); // the same, to page or stream
+QVector<GridColumn> dailyLineColumns();
 // Per item category: RQ (the day), FLH, FLM, num1, cost1. Lines whose category code matches no
 // category are summed in one row with empty code and name. Unless includeOpen, open bills and
 // bills charged to account are left out. Returned lines are counted. Ordered by category code.
@@ -60,6 +63,8 @@ struct BillFilter {
 // Ordered by bill number.
 RowSet bills(Database &db, const BillFilter &f);
 ReportQuery billsQuery(const BillFilter &f); // the same, to page or stream
+// The bill list's columns, with its totals.
+QVector<GridColumn> billColumns();
 
 // The lines of every bill settled under bill (its own included), bill by bill then by line, with
 // XMMC, the name as shown ("(赠)" then "(退)"). An empty bill number gives no rows.

@@ -82,10 +82,20 @@ ReportQuery detailQuery(const DetailFilter &f) {
     if (!states.isEmpty())
         lines << QStringLiteral(" and (1=2") + states + QStringLiteral(")");
     ReportQuery q{lines.join(QLatin1Char('\n')),
-                  QStringLiteral(" order by a.KHConsumeSN,b.KHConsumeSN,ConsumeDetail.ID"), params};
+                  QStringLiteral(" order by a.ConsumeTime,a.KHConsumeSN,b.KHConsumeSN,ConsumeDetail.ID"), params};
     q.computed = {QStringLiteral("ItemText"), QStringLiteral("ZL"), QStringLiteral("SSJE"),
                   QStringLiteral("StateText")};
     q.complete = [](RowSet &rs) { completeDetail(rs); };
+    q.lineAmount = [](const QString &field, const QStringList &columns) -> ReportQuery::LineAmount {
+        const int cost = reportquery::columnIn(columns, QStringLiteral("Cost"));
+        const int rebate = reportquery::columnIn(columns, QStringLiteral("Rebate"));
+        const int rate = reportquery::columnIn(columns, QStringLiteral("XFZL"));
+        if (field != QLatin1String("SSJE") || cost < 0 || rebate < 0 || rate < 0)
+            return {};
+        return [cost, rebate, rate](const Statement &st) {
+            return linePaid(st.money(cost), st.money(rebate).fen(), st.value(rate).toDouble()).fen();
+        };
+    };
     return q;
 }
 

@@ -61,4 +61,12 @@ GridColumn rate() {
     return {QStringLiteral("折率(%)"), QStringLiteral("ZL"), GridColumn::Number, false,
             [](const RowSet &rs, int r) { return rs.value(r, QStringLiteral("ZL")).toString(); }};
 }
+
+QStringList summed(const QVector<GridColumn> &columns) {
+    QStringList out;
+    for (const GridColumn &c : columns)
+        if (c.total && !c.field.isEmpty() && (c.kind == GridColumn::Money || c.kind == GridColumn::Integer))
+            out << c.field;
+    return out;
+}
 } // namespace gridcolumns

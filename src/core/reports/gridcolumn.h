@@ -26,6 +26,8 @@ namespace gridcolumns {
 // The discount rate as the report computed its text in field ZL ("87.95"), right-aligned like
 // the amounts beside it.
 GridColumn rate();
+// The fields a grid sums in its total row: money and whole-number columns marked for it.
+QStringList summed(const QVector<GridColumn> &columns);
 } // namespace gridcolumns
 
 namespace gridcell {

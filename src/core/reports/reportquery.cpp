@@ -40,36 +40,101 @@ RowSet all(Database &db, const ReportQuery &q) {
     return rs;
 }
 
-QHash<QString, QVariant> totals(Database &db, const ReportQuery &q, const QStringList &fields) {
-    QHash<QString, QVariant> out;
+int columnIn(const QStringList &columns, const QString &name) {
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+namespace {
+
+// Count and stored sums by the statement's own aggregates.
+Summary summarizeStored(Database &db, const ReportQuery &q, const QStringList &stored) {
+    QStringList parts{QStringLiteral("count(*) as pg_rows")};
+    for (const QString &f : stored)
+        parts << QStringLiteral("sum(q.%1) as %1").arg(f); // the grids' own field names, never typed text
+    const RowSet rs = db.query(QStringLiteral("select ") + parts.join(QLatin1Char(',')) + QStringLiteral(" from (") +
+                                   q.select + QStringLiteral(") q"),
+                               q.params);
+    Summary out;
+    out.rows = static_cast<int>(rs.rows.value(0).value(0).toLongLong());
+    for (int i = 0; i < stored.size(); ++i)
+        out.totals.insert(stored[i], QVariant::fromValue<qint64>(rs.rows.value(0).value(i + 1).toLongLong()));
+    return out;
+}
+} // namespace
+
+Summary summarize(Database &db, const ReportQuery &q, const QStringList &fields) {
     QStringList stored, computed;
     for (const QString &f : fields)
         (q.computed.contains(f, Qt::CaseInsensitive) ? computed : stored) << f;
-    if (!stored.isEmpty()) {
-        QStringList sums;
-        for (const QString &f : stored)
-            sums << QStringLiteral("sum(q.%1) as %1").arg(f); // the grids' own field names, never typed text
-        const RowSet rs = db.query(QStringLiteral("select ") + sums.join(QLatin1Char(',')) + QStringLiteral(" from (") +
-                                       q.select + QStringLiteral(") q"),
-                                   q.params);
-        for (int i = 0; i < stored.size(); ++i)
-            out.insert(stored[i], QVariant::fromValue<qint64>(rs.rows.value(0).value(i).toLongLong()));
-    }
-    if (!computed.isEmpty()) {
-        QVector<qint64> sums(computed.size(), 0);
-        Cursor cur(db, q, 1024);
-        RowSet rows;
-        while (cur.next(rows)) {
-            for (int i = 0; i < computed.size(); ++i) {
-                const int c = rows.column(computed[i]);
-                for (const auto &row : rows.rows)
-                    sums[i] += row.value(c).toLongLong();
-            }
+    if (computed.isEmpty())
+        return summarizeStored(db, q, stored);
+
+    // One unordered walk: count, stored columns and computed amounts together.
+    Statement st(db, q.select);
+    st.bindAll(q.params);
+    Summary out;
+    QVector<qint64> sums(fields.size(), 0);
+    QVector<int> storedAt;
+    QVector<ReportQuery::LineAmount> readers;
+    bool ready = false, byRows = false;
+    QStringList columns;
+    RowSet batch; // only when a computed field has no reader: whole rows through complete()
+    auto flush = [&] {
+        if (batch.rows.isEmpty())
+            return;
+        batch.columns = columns; // complete() appends the computed ones
+        q.complete(batch);
+        for (int i = 0; i < computed.size(); ++i) {
+            const int c = batch.column(computed[i]);
+            for (const auto &row : batch.rows)
+                sums[stored.size() + i] += row.value(c).toLongLong();
         }
-        for (int i = 0; i < computed.size(); ++i)
-            out.insert(computed[i], QVariant::fromValue<qint64>(sums[i]));
+        batch.rows.clear();
+    };
+    while (st.next()) {
+        if (!ready) {
+            columns = columnsOf(st);
+            for (const QString &f : stored) {
+                const int at = columnIn(columns, f);
+                if (at < 0)
+                    throw DbError(QStringLiteral("统计列 %1 不在查询结果中").arg(f));
+                storedAt << at;
+            }
+            for (const QString &f : computed) {
+                readers << (q.lineAmount ? q.lineAmount(f, columns) : ReportQuery::LineAmount());
+                byRows = byRows || !readers.back();
+            }
+            ready = true;
+        }
+        ++out.rows;
+        for (int i = 0; i < storedAt.size(); ++i)
+            sums[i] += st.money(storedAt[i]).fen();
+        if (byRows) {
+            QVector<QVariant> row;
+            row.reserve(columns.size() + q.computed.size());
+            for (int i = 0; i < columns.size(); ++i)
+                row << st.value(static_cast<int>(i));
+            batch.rows << row;
+            if (batch.rows.size() == 1024)
+                flush();
+        } else {
+            for (int i = 0; i < readers.size(); ++i)
+                sums[stored.size() + i] += readers[i](st);
+        }
     }
+    flush();
+    for (int i = 0; i < stored.size(); ++i)
+        out.totals.insert(stored[i], QVariant::fromValue<qint64>(sums[i]));
+    for (int i = 0; i < computed.size(); ++i)
+        out.totals.insert(computed[i], QVariant::fromValue<qint64>(sums[stored.size() + i]));
     return out;
+}
+
+QHash<QString, QVariant> totals(Database &db, const ReportQuery &q, const QStringList &fields) {
+    return summarize(db, q, fields).totals;
 }
 
 Cursor::Cursor(Database &db, const ReportQuery &q, int batch)

@@ -20,9 +20,21 @@ struct ReportQuery {
     // the fen), appended in this order by complete(), which gets rows with the selected columns.
     QStringList computed = {};
     std::function<void(RowSet &rows)> complete = {};
+    // For the computed money columns a grid totals: the column's amount for the statement's
+    // current row, read straight from the statement. Totals walk every line of the result, and
+    // building whole rows through complete() for that costs more than the walk itself. Given a
+    // computed field and the selected columns' names, returns its reader, or none for a field it
+    // does not read (totals then fall back to complete()). The amount must be the one complete()
+    // shows, by the same rule.
+    using LineAmount = std::function<qint64(const Statement &st)>;
+    std::function<LineAmount(const QString &field, const QStringList &columns)> lineAmount = {};
 };
 
 namespace reportquery {
+
+// A column's place among the statement's names, ignoring case (the server gives them in lower
+// case); -1 when absent.
+int columnIn(const QStringList &columns, const QString &name);
 
 // How many rows the statement selects.
 int count(Database &db, const ReportQuery &q);
@@ -30,6 +42,14 @@ int count(Database &db, const ReportQuery &q);
 RowSet page(Database &db, const ReportQuery &q, int offset, int limit);
 // Every row at once (small results and tests).
 RowSet all(Database &db, const ReportQuery &q);
+
+// What a grid shows under a long result before its first page: how many rows there are and the
+// sums of the named columns, got in one walk of the statement (unordered: a sum needs no order).
+struct Summary {
+    int rows = 0;
+    QHash<QString, QVariant> totals; // qint64 per named field
+};
+Summary summarize(Database &db, const ReportQuery &q, const QStringList &fields);
 
 // Sums of the named columns over every row, by name. Selected columns are summed by the
 // statement's own aggregate (as integers: fen, counts); computed ones line by line as shown, so a

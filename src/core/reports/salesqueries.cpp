@@ -60,6 +60,24 @@ QString salesCardText(const QString &cardId, int jzbz) {
     return cardId;
 }
 
+QVector<GridColumn> salesColumns() {
+    return {
+        {QStringLiteral("员工工号"), QStringLiteral("userid")},
+        {QStringLiteral("账单号"), QStringLiteral("JZDH")},
+        {QStringLiteral("消费时间"), QStringLiteral("ConsumeTime")},
+        {QStringLiteral("会员卡号"), QStringLiteral("CardID"), GridColumn::Text, false,
+         [](const RowSet &rs, int r) {
+             return salesqueries::salesCardText(rs.value(r, QStringLiteral("CardID")).toString(),
+                                                rs.value(r, QStringLiteral("JZBZ")).toInt());
+         }},
+        {QStringLiteral("会员姓名"), QStringLiteral("CustomerName")},
+        {QStringLiteral("会员卡类型"), QStringLiteral("TypeName")},
+        {QStringLiteral("实际消费金额"), QStringLiteral("SJXFCJE"), GridColumn::Money, true},
+        {QStringLiteral("结账状态"), QStringLiteral("JZBZ"), GridColumn::Text, false,
+         [](const RowSet &rs, int r) { return salesqueries::settleText(rs.value(r, QStringLiteral("JZBZ")).toInt()); }},
+    };
+}
+
 ReportQuery salesBillsQuery(const SalesFilter &f) {
     Sql sql(QStringLiteral(
         "select m.KHConsumeSN as KHConsumeSN,m.UserID as userid,m.JZDH as JZDH,m.ConsumeTime as ConsumeTime,"

@@ -3,6 +3,7 @@
 
 #include "app/database.h"
 #include "app/refusal.h"
+#include "reports/gridcolumn.h"
 #include "reports/reportquery.h"
 
 #include <QDate>
@@ -35,6 +36,8 @@ struct SalesFilter {
 };
 RowSet salesBills(Database &db, const SalesFilter &f);
 ReportQuery salesBillsQuery(const SalesFilter &f); // the same, to page or stream
+// The sales list's columns, with its total.
+QVector<GridColumn> salesColumns();
 
 // Quantity and amount sold per item name on bills not reversed, opened from midnight of `from`
 // (inclusive) to before midnight after `to`, by the staff number prefix. Columns: ConItemName,

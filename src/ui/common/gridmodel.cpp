@@ -40,16 +40,16 @@ void GridModel::setPaged(int total, PageFetch fetch, QHash<QString, QVariant> fo
 }
 
 void GridModel::setQuery(Database &db, ReportQuery query, int pageSize) {
-    QStringList summed;
-    for (const GridColumn &c : m_columns)
-        if (c.total && !c.field.isEmpty() && (c.kind == GridColumn::Money || c.kind == GridColumn::Integer))
-            summed << c.field;
-    const int total = reportquery::count(db, query);
-    auto totals = summed.isEmpty() ? QHash<QString, QVariant>() : reportquery::totals(db, query, summed);
+    const QStringList summed = gridcolumns::summed(m_columns);
+    reportquery::Summary summary;
+    if (summed.isEmpty())
+        summary.rows = reportquery::count(db, query);
+    else
+        summary = reportquery::summarize(db, query, summed);
     auto shared = std::make_shared<ReportQuery>(query);
     setPaged(
-        total, [&db, shared](int offset, int limit) { return reportquery::page(db, *shared, offset, limit); },
-        std::move(totals), pageSize);
+        summary.rows, [&db, shared](int offset, int limit) { return reportquery::page(db, *shared, offset, limit); },
+        std::move(summary.totals), pageSize);
     m_query = std::move(query);
 }
 

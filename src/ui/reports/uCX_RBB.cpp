@@ -66,18 +66,7 @@ TfrmCX_RBB::TfrmCX_RBB(AppContext &ctx, QWidget *parent)
     connect(gridTabs(), &QTabWidget::currentChanged, m_stack, &QStackedWidget::setCurrentIndex);
 
     GridModel *lines = grid(Lines)->gridModel();
-    lines->setColumns({
-        {QStringLiteral("账单号"), QStringLiteral("KHConsumeSN")},
-        {QStringLiteral("消费项目"), QStringLiteral("XMMC")},
-        {QStringLiteral("消费时间"), QStringLiteral("ConsumeTime")},
-        {QStringLiteral("单价"), QStringLiteral("Price"), GridColumn::Money},
-        {QStringLiteral("数量"), QStringLiteral("Num"), GridColumn::Integer, true},
-        {QStringLiteral("总价"), QStringLiteral("Cost"), GridColumn::Money, true},
-        gridcolumns::rate(),
-        {QStringLiteral("实收金额"), QStringLiteral("SSJE"), GridColumn::Money, true},
-        {QStringLiteral("操作员"), QStringLiteral("userid")},
-        {QStringLiteral("结账标志"), QStringLiteral("JZBZMC")},
-    });
+    lines->setColumns(billreports::dailyLineColumns());
     lines->setFooter(true);
     // A free line (rebate 0) is drawn in green.
     lines->setRowColor([](const RowSet &rs, int r) {
@@ -122,7 +111,7 @@ void TfrmCX_RBB::runTab(int tab) {
     const QDate day = m_day[tab]->date();
     switch (tab) {
     case Lines:
-        grid(Lines)->gridModel()->setRows(billreports::dailyLines(db, day, m_withOpen[0]->isChecked()));
+        grid(Lines)->gridModel()->setQuery(db, billreports::dailyLinesQuery(day, m_withOpen[0]->isChecked()));
         break;
     case Categories:
         grid(Categories)->gridModel()->setRows(billreports::dailyCategories(db, day, m_withOpen[1]->isChecked()));

@@ -74,21 +74,7 @@ Tfrmcx_xsskxx::Tfrmcx_xsskxx(AppContext &ctx, QWidget *parent)
 
     gridTabs()->setTabText(0, QStringLiteral("营业员销售"));
     GridModel *model = grid(0)->gridModel();
-    model->setColumns({
-        {QStringLiteral("员工工号"), QStringLiteral("userid")},
-        {QStringLiteral("账单号"), QStringLiteral("JZDH")},
-        {QStringLiteral("消费时间"), QStringLiteral("ConsumeTime")},
-        {QStringLiteral("会员卡号"), QStringLiteral("CardID"), GridColumn::Text, false,
-         [](const RowSet &rs, int r) {
-             return salesqueries::salesCardText(rs.value(r, QStringLiteral("CardID")).toString(),
-                                                rs.value(r, QStringLiteral("JZBZ")).toInt());
-         }},
-        {QStringLiteral("会员姓名"), QStringLiteral("CustomerName")},
-        {QStringLiteral("会员卡类型"), QStringLiteral("TypeName")},
-        {QStringLiteral("实际消费金额"), QStringLiteral("SJXFCJE"), GridColumn::Money, true},
-        {QStringLiteral("结账状态"), QStringLiteral("JZBZ"), GridColumn::Text, false,
-         [](const RowSet &rs, int r) { return salesqueries::settleText(rs.value(r, QStringLiteral("JZBZ")).toInt()); }},
-    });
+    model->setColumns(salesqueries::salesColumns());
     model->setFooter(true);
     model->setRowColor(
         [](const RowSet &rs, int r) { return settleColour(rs.value(r, QStringLiteral("JZBZ")).toInt()); });

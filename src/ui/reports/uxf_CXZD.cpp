@@ -132,36 +132,7 @@ Tfrmxf_CXZD::Tfrmxf_CXZD(AppContext &ctx, QWidget *parent)
     }
 
     GridModel *bills = grid()->gridModel();
-    const auto integer = [](const char *field) {
-        return [f = QString::fromLatin1(field)](const RowSet &rs, int r) {
-            return QString::number(qRound(rs.value(r, f).toDouble()));
-        };
-    };
-    bills->setColumns({
-        {QStringLiteral("账单号"), QStringLiteral("KHConsumeSN")},
-        {QStringLiteral("结账状态"), QStringLiteral("JZBZMC")},
-        {QStringLiteral("操作时间"), QStringLiteral("CZSJ2")},
-        {QStringLiteral("房间编号"), QStringLiteral("XFRH")},
-        {QStringLiteral("手牌号"), QStringLiteral("XFSPH")},
-        {QStringLiteral("实际金额"), QStringLiteral("SJJE"), GridColumn::Money, true},
-        {QStringLiteral("折扣(%)"), QStringLiteral("XFZL"), GridColumn::Number, false, integer("XFZL")},
-        {QStringLiteral("折后金额"), QStringLiteral("SJXFCJE"), GridColumn::Money, true},
-        {QStringLiteral("现金支付"), QStringLiteral("RealCash"), GridColumn::Money, true},
-        {QStringLiteral("会员卡支付"), QStringLiteral("HYKJE"), GridColumn::Money, true},
-        {QStringLiteral("会员卡号"), QStringLiteral("CardID")},
-        {QStringLiteral("会员姓名"), QStringLiteral("CustomerName")},
-        {QStringLiteral("当前积分"), QStringLiteral("CurrJF"), GridColumn::Integer, true},
-        {QStringLiteral("支票支付"), QStringLiteral("ZPJE"), GridColumn::Money, true},
-        {QStringLiteral("代金券支付"), QStringLiteral("DJQJE"), GridColumn::Money, true},
-        {QStringLiteral("信用卡支付"), QStringLiteral("XYKJE"), GridColumn::Money, true},
-        {QStringLiteral("信用卡号"), QStringLiteral("XYKH")},
-        {QStringLiteral("找零金额"), QStringLiteral("ZLJE"), GridColumn::Money, true},
-        {QStringLiteral("开具发票"), QStringLiteral("FPMC")},
-        {QStringLiteral("验证人"), QStringLiteral("YSRID")},
-        {QStringLiteral("开单操作员"), QStringLiteral("UserID")},
-        {QStringLiteral("结账操作员"), QStringLiteral("JZR_ID")},
-        {QStringLiteral("交接班标志"), QStringLiteral("JJBMC")},
-    });
+    bills->setColumns(billreports::billColumns());
     bills->setFooter(true);
     bills->setRowColor([](const RowSet &rs, int r) {
         switch (rs.value(r, QStringLiteral("JZBZ")).toInt()) {

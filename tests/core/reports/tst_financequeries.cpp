@@ -183,8 +183,9 @@ private slots:
         QCOMPARE(column(rs, QStringLiteral("ZL")), (QStringList{"80.00", "0.00", "80.00"}));
         QCOMPARE(column(rs, QStringLiteral("SSJE")), (QStringList{"4000", "0", "-440"}));
         rs = detail(db, allStates());
-        QCOMPARE(column(rs, QStringLiteral("KHConsumeSN")), (QStringList{"D1", "D1", "D1", "D2", "D4", "D5"}));
-        QCOMPARE(rs.value(3, QStringLiteral("StateText")).toString(), QStringLiteral("顾客挂账"));
+        // In the order the bills were opened, then by number.
+        QCOMPARE(column(rs, QStringLiteral("KHConsumeSN")), (QStringList{"D1", "D1", "D1", "D4", "D5", "D2"}));
+        QCOMPARE(rs.value(5, QStringLiteral("StateText")).toString(), QStringLiteral("顾客挂账"));
         DetailFilter some = allStates();
         some.states[0] = some.states[4] = true;
         QCOMPARE(column(detail(db, some), QStringLiteral("KHConsumeSN")), (QStringList{"D4", "D5"}));

@@ -219,6 +219,14 @@ private slots:
         const QHash<QString, QVariant> totals = reportquery::totals(app.db(), q, fields);
         for (const QString &f : fields)
             QCOMPARE(totals.value(f).toLongLong(), sumOf(all, f));
+        // The grid's one walk counts as it sums; reading the amounts straight from the statement
+        // gives what building whole rows gives.
+        const reportquery::Summary summary = reportquery::summarize(app.db(), q, fields);
+        QCOMPARE(summary.rows, all.size());
+        QCOMPARE(summary.totals, totals);
+        ReportQuery byRows = q;
+        byRows.lineAmount = {};
+        QCOMPARE(reportquery::summarize(app.db(), byRows, fields).totals, totals);
         if (!lines) {
             qint64 expected = 0;
             for (int i = 0; i < kBills; ++i)

@@ -346,9 +346,9 @@ private slots:
         QCOMPARE(colour(g, 2), QColor(0, 128, 0));
         // Unticking every state lists the bills in every state (the reversed ones never).
         QTest::mouseClick(child<QCheckBox>(w, "chkJZ"), Qt::LeftButton);
-        QCOMPARE(shownColumn(g, 0), (QStringList{"S1", "S1", "S1", "S2", "S4"}));
-        QCOMPARE(shownColumn(g, 9).last(), QStringLiteral("尚未结账"));
-        QVERIFY(!g->gridModel()->data(g->gridModel()->index(4, 0), Qt::ForegroundRole).isValid());
+        QCOMPARE(shownColumn(g, 0), (QStringList{"S4", "S2", "S1", "S1", "S1"})); // as they were opened
+        QCOMPARE(shownColumn(g, 9).first(), QStringLiteral("尚未结账"));
+        QVERIFY(!g->gridModel()->data(g->gridModel()->index(0, 0), Qt::ForegroundRole).isValid());
 
         auto *tabs = child<QTabWidget>(w, "tabGrids");
         tabs->setCurrentIndex(1);
