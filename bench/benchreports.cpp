@@ -197,13 +197,22 @@ int main(int argc, char *argv[]) {
              true},
             {QStringLiteral("financial report, a month (2 tabs)"), runs, monthMs, finance(monthStart, monthEnd), true},
             {QStringLiteral("financial report, a year (2 tabs)"), yearRuns, yearMs, finance(yearStart, yearEnd), true},
-            {QStringLiteral("commission, a month (3 tabs)"), runs, monthMs,
-             [&d, monthStart, monthEnd]() -> qint64 {
+            // Each tab of the commission window has its own period and query button.
+            {QStringLiteral("commission, a month: lines tab"), runs, monthMs,
+             [window, monthStart, monthEnd]() -> qint64 {
                  commission::LineFilter f;
                  f.from = monthStart;
                  f.to = monthEnd;
-                 return commission::lines(d, f).size() + commission::perAttendant(d, monthStart, monthEnd, {}).size() +
-                        commission::perDay(d, monthStart, monthEnd, {}).size();
+                 return window(commission::linesQuery(f), commission::lineColumns());
+             },
+             true},
+            {QStringLiteral("commission, a month: per attendant"), runs, monthMs,
+             [&d, monthStart, monthEnd]() -> qint64 {
+                 return commission::perAttendant(d, monthStart, monthEnd, {}).size();
+             }},
+            {QStringLiteral("commission, a month: per day"), runs, monthMs,
+             [&d, monthStart, monthEnd]() -> qint64 {
+                 return commission::perDay(d, monthStart, monthEnd, {}).size();
              }},
             {QStringLiteral("sales query, a year"), yearRuns, yearMs,
              [window, yearStart, yearEnd]() -> qint64 {

@@ -39,7 +39,7 @@ QString methodText(int itemtcb) {
     }
 }
 
-RowSet lines(Database &db, const LineFilter &f) {
+ReportQuery linesQuery(const LineFilter &f) {
     QStringList sql{QStringLiteral("select a.KHConsumeSN as KHConsumeSN,a.ConsumeTime as ConsumeTime,ConItemName,"
                                    "Rebate,Price,Num,Cost,RealPay,XFFWBH,tcje,itemtcb,a.UserID as userid,ItemFlag,"
                                    "a.JZBZ as JZBZ,a.XFZL as XFZL") +
@@ -66,27 +66,69 @@ RowSet lines(Database &db, const LineFilter &f) {
         sql << QStringLiteral(" and itemtcb=1");
     else if (f.method == 1)
         sql << QStringLiteral(" and itemtcb=2");
-    sql << QStringLiteral(" order by a.KHConsumeSN,b.KHConsumeSN,ConsumeDetail.ID");
-    RowSet rs = reportrows::query(db, sql.join(QLatin1Char('\n')), params, 5);
-    const int name = rs.column(QStringLiteral("ConItemName")), rebate = rs.column(QStringLiteral("Rebate")),
-              flag = rs.column(QStringLiteral("ItemFlag")), xfzl = rs.column(QStringLiteral("XFZL")),
-              cost = rs.column(QStringLiteral("Cost")), tcb = rs.column(QStringLiteral("itemtcb")),
-              jzbz = rs.column(QStringLiteral("JZBZ"));
-    addColumn(rs, QStringLiteral("XMMC"), [&](const QVector<QVariant> &row) -> QVariant {
-        return consumption::itemText(row[name].toString(), row[rebate].toInt(), row[flag].toInt());
-    });
-    addColumn(rs, QStringLiteral("ZL"), [&](const QVector<QVariant> &row) -> QVariant {
-        return billreports::rateText(row[rebate].toInt(), row[xfzl].toDouble());
-    });
-    addColumn(rs, QStringLiteral("SSJE"), [&](const QVector<QVariant> &row) -> QVariant {
-        return billreports::received(Money::fromFen(row[cost].toLongLong()), row[rebate].toInt(), row[xfzl].toDouble())
-            .fen();
-    });
-    addColumn(rs, QStringLiteral("TCFS"),
-              [&](const QVector<QVariant> &row) -> QVariant { return methodText(row[tcb].toInt()); });
-    addColumn(rs, QStringLiteral("JZBZMC"),
-              [&](const QVector<QVariant> &row) -> QVariant { return billreports::stateText(row[jzbz].toInt()); });
-    return rs;
+    // As the bills were opened: the index on the opening time gives that order, so the first page
+    // of a long period needs no sort of every line.
+    ReportQuery q{sql.join(QLatin1Char('\n')),
+                  QStringLiteral(" order by a.ConsumeTime,a.KHConsumeSN,b.KHConsumeSN,ConsumeDetail.ID"), params};
+    q.computed = {QStringLiteral("XMMC"), QStringLiteral("ZL"), QStringLiteral("SSJE"), QStringLiteral("TCFS"),
+                  QStringLiteral("JZBZMC")};
+    q.complete = [](RowSet &rs) {
+        const int name = rs.column(QStringLiteral("ConItemName")), rebate = rs.column(QStringLiteral("Rebate")),
+                  flag = rs.column(QStringLiteral("ItemFlag")), xfzl = rs.column(QStringLiteral("XFZL")),
+                  cost = rs.column(QStringLiteral("Cost")), tcb = rs.column(QStringLiteral("itemtcb")),
+                  jzbz = rs.column(QStringLiteral("JZBZ"));
+        addColumn(rs, QStringLiteral("XMMC"), [&](const QVector<QVariant> &row) -> QVariant {
+            return consumption::itemText(row[name].toString(), row[rebate].toInt(), row[flag].toInt());
+        });
+        addColumn(rs, QStringLiteral("ZL"), [&](const QVector<QVariant> &row) -> QVariant {
+            return billreports::rateText(row[rebate].toInt(), row[xfzl].toDouble());
+        });
+        addColumn(rs, QStringLiteral("SSJE"), [&](const QVector<QVariant> &row) -> QVariant {
+            return billreports::received(Money::fromFen(row[cost].toLongLong()), row[rebate].toInt(),
+                                         row[xfzl].toDouble())
+                .fen();
+        });
+        addColumn(rs, QStringLiteral("TCFS"),
+                  [&](const QVector<QVariant> &row) -> QVariant { return methodText(row[tcb].toInt()); });
+        addColumn(rs, QStringLiteral("JZBZMC"), [&](const QVector<QVariant> &row) -> QVariant {
+            return billreports::stateText(row[jzbz].toInt());
+        });
+    };
+    q.lineAmount = [](const QString &field, const QStringList &columns) -> ReportQuery::LineAmount {
+        const int cost = reportquery::columnIn(columns, QStringLiteral("Cost"));
+        const int rebate = reportquery::columnIn(columns, QStringLiteral("Rebate"));
+        const int xfzl = reportquery::columnIn(columns, QStringLiteral("XFZL"));
+        if (field != QLatin1String("SSJE") || cost < 0 || rebate < 0 || xfzl < 0)
+            return {};
+        return [cost, rebate, xfzl](const Statement &st) {
+            return billreports::received(st.money(cost), static_cast<int>(st.money(rebate).fen()),
+                                         st.value(xfzl).toDouble())
+                .fen();
+        };
+    };
+    return q;
+}
+
+QVector<GridColumn> lineColumns() {
+    return {
+        {QStringLiteral("账单号"), QStringLiteral("KHConsumeSN")},
+        {QStringLiteral("消费项目"), QStringLiteral("XMMC")},
+        {QStringLiteral("消费时间"), QStringLiteral("ConsumeTime")},
+        {QStringLiteral("单价"), QStringLiteral("Price"), GridColumn::Money},
+        {QStringLiteral("数量"), QStringLiteral("Num"), GridColumn::Integer, true},
+        {QStringLiteral("总价"), QStringLiteral("Cost"), GridColumn::Money, true},
+        gridcolumns::rate(),
+        {QStringLiteral("实收金额"), QStringLiteral("SSJE"), GridColumn::Money, true},
+        {QStringLiteral("服务员编号"), QStringLiteral("XFFWBH")},
+        {QStringLiteral("提成方式"), QStringLiteral("TCFS")},
+        {QStringLiteral("提成金额"), QStringLiteral("tcje"), GridColumn::Money, true},
+        {QStringLiteral("操作员"), QStringLiteral("userid")},
+        {QStringLiteral("结账标志"), QStringLiteral("JZBZMC")},
+    };
+}
+
+RowSet lines(Database &db, const LineFilter &f) {
+    return reportquery::all(db, linesQuery(f));
 }
 
 RowSet perAttendant(Database &db, const QDate &from, const QDate &to, const QString &attendant) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/database.h"
+#include "reports/gridcolumn.h"
+#include "reports/reportquery.h"
 
 #include <QDate>
 #include <QString>
@@ -23,8 +25,11 @@ struct LineFilter {
 };
 // KHConsumeSN (the settling bill), ConsumeTime, ConItemName, XMMC (with "(赠)" then "(退)"),
 // Rebate, Price, Num, Cost, RealPay, ZL (rate text), SSJE (received, fen, rounded per line),
-// XFFWBH, itemtcb, TCFS (method text), tcje, userid, ItemFlag, JZBZ, JZBZMC. Ordered by bill, line.
+// XFFWBH, itemtcb, TCFS (method text), tcje, userid, ItemFlag, JZBZ, JZBZMC. Ordered by the
+// settling bill's opening time, then bill and line.
 RowSet lines(Database &db, const LineFilter &f);
+ReportQuery linesQuery(const LineFilter &f); // the same, to page or stream
+QVector<GridColumn> lineColumns();
 
 // Per attendant, settled bills (state above 0), from the from-day's midnight up to but not
 // including the midnight after the to-day; attendant is a literal prefix. XFFWBH, fwy (empty for a

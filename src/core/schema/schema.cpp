@@ -84,6 +84,7 @@ CREATE TABLE ConsumeDetail (
 );
 CREATE INDEX ix_ConsumeDetail_SN ON ConsumeDetail(KHConsumeSN);
 CREATE INDEX ix_ConsumeDetail_FWBH ON ConsumeDetail(XFFWBH);
+CREATE INDEX ix_ConsumeDetail_SNFW ON ConsumeDetail(KHConsumeSN) WHERE XFFWBH<>'';
 
 CREATE TABLE SPXX (
   ROW_ORDER
@@ -516,6 +517,13 @@ void migrate2to3(Database &db) {
     db.exec(QStringLiteral("create index if not exists ix_SPXX_Room on SPXX(R_No,SP_No)"));
 }
 
+// The commission report reads only the lines an attendant served, about a quarter of all: an index
+// of those lines by bill spares it fetching the others.
+void migrate3to4(Database &db) {
+    db.exec(QStringLiteral("create index if not exists ix_ConsumeDetail_SNFW on ConsumeDetail(KHConsumeSN) "
+                           "where XFFWBH<>''"));
+}
+
 void migrate(Database &db) {
     db.learnNames(QString::fromUtf8(kTables));
     // A quick look outside the write lock: a newer file is refused before anything is written.
@@ -539,7 +547,7 @@ void migrate(Database &db) {
         db.execScript(QStringLiteral("create table schema_version(version integer not null)"));
     } else {
         using Step = void (*)(Database &);
-        static const Step steps[] = {nullptr, migrate1to2, migrate2to3}; // steps[v] brings version v to v + 1
+        static const Step steps[] = {nullptr, migrate1to2, migrate2to3, migrate3to4}; // steps[v] brings version v to v + 1
         for (int v = current; v < kCurrentVersion; ++v)
             steps[v](db);
         db.exec(QStringLiteral("delete from schema_version"));

@@ -9,7 +9,7 @@ class Database;
 namespace schema {
 
 // 1: the first release (money as REAL yuan). 2: money as INTEGER fen.
-inline constexpr int kCurrentVersion = 3;
+inline constexpr int kCurrentVersion = 4;
 
 // Brings the database up to the current version in one write transaction: on an empty file this
 // creates every table with its indexes and seed rows; an older file is migrated. A file of a newer

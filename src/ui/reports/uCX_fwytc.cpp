@@ -123,21 +123,7 @@ TfrmCX_fwytc::TfrmCX_fwytc(AppContext &ctx, QWidget *parent)
     connect(gridTabs(), &QTabWidget::currentChanged, m_stack, &QStackedWidget::setCurrentIndex);
 
     GridModel *lines = grid(Lines)->gridModel();
-    lines->setColumns({
-        {QStringLiteral("账单号"), QStringLiteral("KHConsumeSN")},
-        {QStringLiteral("消费项目"), QStringLiteral("XMMC")},
-        {QStringLiteral("消费时间"), QStringLiteral("ConsumeTime")},
-        {QStringLiteral("单价"), QStringLiteral("Price"), GridColumn::Money},
-        {QStringLiteral("数量"), QStringLiteral("Num"), GridColumn::Integer, true},
-        {QStringLiteral("总价"), QStringLiteral("Cost"), GridColumn::Money, true},
-        gridcolumns::rate(),
-        {QStringLiteral("实收金额"), QStringLiteral("SSJE"), GridColumn::Money, true},
-        {QStringLiteral("服务员编号"), QStringLiteral("XFFWBH")},
-        {QStringLiteral("提成方式"), QStringLiteral("TCFS")},
-        {QStringLiteral("提成金额"), QStringLiteral("tcje"), GridColumn::Money, true},
-        {QStringLiteral("操作员"), QStringLiteral("userid")},
-        {QStringLiteral("结账标志"), QStringLiteral("JZBZMC")},
-    });
+    lines->setColumns(commission::lineColumns());
     lines->setFooter(true);
     // Free lines green, returned lines blue (blue wins).
     lines->setRowColor([](const RowSet &rs, int r) {
@@ -196,7 +182,7 @@ void TfrmCX_fwytc::runTab(int tab) {
         for (int i = 0; i < 5; ++i)
             f.states[i] = m_states[i]->isChecked();
         f.method = m_method[0]->isChecked() ? 0 : m_method[1]->isChecked() ? 1 : 2;
-        grid(Lines)->gridModel()->setRows(commission::lines(db, f));
+        grid(Lines)->gridModel()->setQuery(db, commission::linesQuery(f));
         break;
     }
     case PerAttendant:

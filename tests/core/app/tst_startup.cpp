@@ -203,6 +203,19 @@ private slots:
         QCOMPARE(after.lastInsertId(), 2);
     }
 
+    // A file of the third version gains the index of the lines an attendant served, on either
+    // engine; a new file has it from the start.
+    void thirdVersionGainsTheAttendantLinesIndex() {
+        TestApp app;
+        const QString index = QStringLiteral("ix_ConsumeDetail_SNFW");
+        QVERIFY(app.db().indexes(QStringLiteral("ConsumeDetail")).contains(index, Qt::CaseInsensitive));
+        app.db().execScript(QStringLiteral("drop index ix_ConsumeDetail_SNFW; update schema_version set version=3;"));
+        datamodule::close(*app.ctx);
+        datamodule::open(*app.ctx);
+        QCOMPARE(schema::version(app.db()), schema::kCurrentVersion);
+        QVERIFY(app.db().indexes(QStringLiteral("ConsumeDetail")).contains(index, Qt::CaseInsensitive));
+    }
+
     // Two programs starting together on an empty folder: both start, one creates the schema.
     void twoProgramsStartingOnAnEmptyFolder() {
         QTemporaryDir dir;

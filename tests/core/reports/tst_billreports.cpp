@@ -425,12 +425,13 @@ private slots:
         QCOMPARE(column(rs, "TCFS"), (QStringList{"按金额比", "按数量", "按金额比", "按金额比"}));
         QCOMPARE(column(rs, "ZL").first(), QStringLiteral("80.00"));
         QCOMPARE(sum(rs, "SSJE"), yuan("202.40"));
-        // No state ticked: every state, the open bill too; the reversed bill never.
+        // No state ticked: every state, the open bill too; the reversed bill never. Bills come as
+        // they were opened.
         f.states[1] = false;
         QCOMPARE(column(commission::lines(app.db(), f), "KHConsumeSN"),
-                 (QStringList{"G1", "T1", "T1", "T1", "U1", "Z1"}));
+                 (QStringList{"T1", "T1", "T1", "U1", "G1", "Z1"}));
         f.method = 1;
-        QCOMPARE(column(commission::lines(app.db(), f), "XMMC"), (QStringList{"搓背", "搓背(赠)"}));
+        QCOMPARE(column(commission::lines(app.db(), f), "XMMC"), (QStringList{"搓背(赠)", "搓背"}));
         f.method = 2;
         f.attendant = QStringLiteral("09");
         QCOMPARE(column(commission::lines(app.db(), f), "XFFWBH"), QStringList{"09"});

@@ -292,7 +292,7 @@ private slots:
         QCOMPARE(footer(lines, 10), QStringLiteral("8.00"));
         // Unticking the only state box lists every state; a method radio narrows the lines.
         child<QCheckBox>(w, "chkJZ")->click();
-        QCOMPARE(shownColumn(lines, 0), (QStringList{"O1", "S1", "S1"}));
+        QCOMPARE(shownColumn(lines, 0), (QStringList{"S1", "S1", "O1"})); // as they were opened
         child<QRadioButton>(w, "rbSL")->click();
         QCOMPARE(shownColumn(lines, 0), QStringList{"S1"});
 
