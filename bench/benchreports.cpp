@@ -33,7 +33,7 @@ struct Case {
     int runs = 0;
     double targetMs = 0;
     std::function<qint64()> run; // the rows the report returned, over all its calls
-    bool paged = false;           // rows is the result's size, not the rows stepped
+    bool paged = false;          // rows is the result's size, not the rows stepped
 };
 
 struct Measured {
@@ -211,9 +211,7 @@ int main(int argc, char *argv[]) {
                  return commission::perAttendant(d, monthStart, monthEnd, {}).size();
              }},
             {QStringLiteral("commission, a month: per day"), runs, monthMs,
-             [&d, monthStart, monthEnd]() -> qint64 {
-                 return commission::perDay(d, monthStart, monthEnd, {}).size();
-             }},
+             [&d, monthStart, monthEnd]() -> qint64 { return commission::perDay(d, monthStart, monthEnd, {}).size(); }},
             {QStringLiteral("sales query, a year"), yearRuns, yearMs,
              [window, yearStart, yearEnd]() -> qint64 {
                  salesqueries::SalesFilter f;

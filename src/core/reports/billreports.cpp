@@ -111,8 +111,7 @@ ReportQuery dailyLinesQuery(const QDate &day, bool includeOpen) {
         if (field != QLatin1String("SSJE") || cost < 0 || rebate < 0 || xfzl < 0)
             return {};
         return [cost, rebate, xfzl](const Statement &st) {
-            return received(st.money(cost), static_cast<int>(st.money(rebate).fen()), st.value(xfzl).toDouble())
-                .fen();
+            return received(st.money(cost), static_cast<int>(st.money(rebate).fen()), st.value(xfzl).toDouble()).fen();
         };
     };
     return q;

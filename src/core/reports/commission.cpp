@@ -90,9 +90,8 @@ ReportQuery linesQuery(const LineFilter &f) {
         });
         addColumn(rs, QStringLiteral("TCFS"),
                   [&](const QVector<QVariant> &row) -> QVariant { return methodText(row[tcb].toInt()); });
-        addColumn(rs, QStringLiteral("JZBZMC"), [&](const QVector<QVariant> &row) -> QVariant {
-            return billreports::stateText(row[jzbz].toInt());
-        });
+        addColumn(rs, QStringLiteral("JZBZMC"),
+                  [&](const QVector<QVariant> &row) -> QVariant { return billreports::stateText(row[jzbz].toInt()); });
     };
     q.lineAmount = [](const QString &field, const QStringList &columns) -> ReportQuery::LineAmount {
         const int cost = reportquery::columnIn(columns, QStringLiteral("Cost"));

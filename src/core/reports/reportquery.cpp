@@ -5,7 +5,7 @@
 namespace reportquery {
 namespace {
 
-QStringList columnsOf(Statement &st) {
+QStringList columnsOf(const Statement &st) {
     QStringList out;
     const int n = st.columnCount();
     for (int i = 0; i < n; ++i)
@@ -73,8 +73,7 @@ Summary summarize(Database &db, const ReportQuery &q, const QStringList &fields)
         return summarizeStored(db, q, stored);
 
     // One unordered walk: count, stored columns and computed amounts together.
-    Statement st(db, q.select);
-    st.bindAll(q.params);
+    RowStream rows(db, q.select, q.params);
     Summary out;
     QVector<qint64> sums(fields.size(), 0);
     QVector<int> storedAt;
@@ -94,9 +93,10 @@ Summary summarize(Database &db, const ReportQuery &q, const QStringList &fields)
         }
         batch.rows.clear();
     };
-    while (st.next()) {
+    while (rows.next()) {
+        const Statement &st = rows.row();
         if (!ready) {
-            columns = columnsOf(st);
+            columns = rows.columns();
             for (const QString &f : stored) {
                 const int at = columnIn(columns, f);
                 if (at < 0)
@@ -137,10 +137,67 @@ QHash<QString, QVariant> totals(Database &db, const ReportQuery &q, const QStrin
     return summarize(db, q, fields).totals;
 }
 
-Cursor::Cursor(Database &db, const ReportQuery &q, int batch)
-    : m_st(db.prepare(q.select + q.orderBy)), m_q(q), m_batch(batch > 0 ? batch : 256) {
-    m_st.bindAll(q.params);
+RowStream::RowStream(Database &db, const QString &sql, const Params &params, int batch)
+    : m_db(db), m_batch(batch > 0 ? batch : 1024) {
+    if (db.engine() == Database::Engine::Embedded) {
+        m_st = std::make_unique<Statement>(db, sql);
+        m_st->bindAll(params);
+        return;
+    }
+    // Held past the end of the statement's own transaction, so it works with or without an open
+    // one; the server keeps the result, the program a batch.
+    static int serial = 0;
+    m_cursor = QStringLiteral("report_rows_%1").arg(++serial);
+    Statement declare(db,
+                      QStringLiteral("declare ") + m_cursor + QStringLiteral(" no scroll cursor with hold for ") + sql);
+    declare.bindAll(params);
+    declare.exec();
+    m_st = std::make_unique<Statement>(db, QStringLiteral("fetch forward %1 from %2").arg(m_batch).arg(m_cursor));
 }
+
+RowStream::~RowStream() {
+    if (m_cursor.isEmpty())
+        return;
+    m_st.reset();
+    try {
+        m_db.exec(QStringLiteral("close ") + m_cursor);
+    } catch (const DbError &) {
+        // The connection went away with the cursor; nothing is left to close.
+    }
+}
+
+bool RowStream::next() {
+    if (m_done)
+        return false;
+    if (m_st->next()) {
+        ++m_inBatch;
+        return true;
+    }
+    // The server's batch ran out: a short one was the last, a full one asks for the next.
+    if (m_cursor.isEmpty() || m_inBatch < m_batch) {
+        m_done = true;
+        return false;
+    }
+    m_inBatch = 0;
+    m_st->reset();
+    if (!m_st->next()) {
+        m_done = true;
+        return false;
+    }
+    ++m_inBatch;
+    return true;
+}
+
+const Statement &RowStream::row() const {
+    return *m_st;
+}
+
+QStringList RowStream::columns() const {
+    return columnsOf(*m_st);
+}
+
+Cursor::Cursor(Database &db, const ReportQuery &q, int batch)
+    : m_st(db, q.select + q.orderBy, q.params, 1024), m_q(q), m_batch(batch > 0 ? batch : 256) {}
 
 bool Cursor::next(RowSet &rows) {
     rows.rows.clear();
@@ -151,13 +208,14 @@ bool Cursor::next(RowSet &rows) {
             m_done = true;
             break;
         }
+        const Statement &st = m_st.row();
         if (m_columns.isEmpty())
-            m_columns = columnsOf(m_st);
+            m_columns = m_st.columns();
         const int n = static_cast<int>(m_columns.size());
         QVector<QVariant> row;
         row.reserve(n + m_q.computed.size());
         for (int i = 0; i < n; ++i)
-            row << m_st.value(i);
+            row << st.value(i);
         rows.rows << row;
     }
     if (rows.rows.isEmpty())

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 // A report's statement kept as its text and values, so that a long result can be read a page at a
 // time, counted, totalled and streamed to a file, without ever holding every row. The statement's
@@ -56,6 +57,29 @@ Summary summarize(Database &db, const ReportQuery &q, const QStringList &fields)
 // total is always the sum of its lines. A sum over no rows is 0.
 QHash<QString, QVariant> totals(Database &db, const ReportQuery &q, const QStringList &fields);
 
+// Steps a statement's rows without the program ever holding them all. The embedded engine steps
+// the statement itself; the server's client library would bring a statement's whole result at
+// once, so there the rows come through a server-side cursor, a batch at a time.
+class RowStream {
+public:
+    RowStream(Database &db, const QString &sql, const Params &params, int batch = 1024);
+    ~RowStream();
+    RowStream(const RowStream &) = delete;
+    RowStream &operator=(const RowStream &) = delete;
+
+    bool next();                  // to the next row; false when none are left
+    const Statement &row() const; // the current row
+    QStringList columns() const;  // the result's column names, once a row was read
+
+private:
+    Database &m_db;
+    QString m_cursor;                // the server cursor's name; empty on the embedded engine
+    std::unique_ptr<Statement> m_st; // the statement, or the fetch of the next batch
+    int m_batch;
+    int m_inBatch = 0;
+    bool m_done = false;
+};
+
 // Steps the statement forward, handing out its rows a batch at a time with the computed columns
 // added; only one batch is held.
 class Cursor {
@@ -65,7 +89,7 @@ public:
     bool next(RowSet &rows);
 
 private:
-    Statement m_st;
+    RowStream m_st;
     const ReportQuery &m_q;
     QStringList m_columns;
     int m_batch;

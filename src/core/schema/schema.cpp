@@ -547,7 +547,8 @@ void migrate(Database &db) {
         db.execScript(QStringLiteral("create table schema_version(version integer not null)"));
     } else {
         using Step = void (*)(Database &);
-        static const Step steps[] = {nullptr, migrate1to2, migrate2to3, migrate3to4}; // steps[v] brings version v to v + 1
+        static const Step steps[] = {nullptr, migrate1to2, migrate2to3,
+                                     migrate3to4}; // steps[v] brings version v to v + 1
         for (int v = current; v < kCurrentVersion; ++v)
             steps[v](db);
         db.exec(QStringLiteral("delete from schema_version"));

@@ -235,6 +235,38 @@ private slots:
         }
     }
 
+    // Every row comes once and in order whatever the batch: shorter than, equal to (the last
+    // batch full, the next one empty) and longer than the result. On the server each batch is a
+    // fetch from its cursor, and a cursor given up half way is closed.
+    void rowStreamBatches() {
+        TestApp app;
+        seed(app.db());
+        const QString sql = QStringLiteral("select KHConsumeSN from ConsumeMaster where KHConsumeSN<'B00020' order by "
+                                           "KHConsumeSN");
+        QStringList expected;
+        for (const auto &row : app.db().query(sql).rows)
+            expected << row.value(0).toString();
+        QCOMPARE(expected.size(), 20);
+        for (int batch : {1, 7, 20, 21}) {
+            reportquery::RowStream rows(app.db(), sql, {}, batch);
+            QStringList got;
+            while (rows.next())
+                got << rows.row().value(0).toString();
+            QCOMPARE(got, expected);
+            QVERIFY(!rows.next());
+        }
+        {
+            reportquery::RowStream half(app.db(), sql, {}, 5);
+            QVERIFY(half.next());
+            QCOMPARE(half.columns().value(0).toLower(), QStringLiteral("khconsumesn"));
+            if (TestApp::onServer())
+                QCOMPARE(app.db().scalar(QStringLiteral("select count(*) from pg_cursors where name<>''")).toInt(), 1);
+        }
+        if (TestApp::onServer())
+            QCOMPARE(app.db().scalar(QStringLiteral("select count(*) from pg_cursors where name<>''")).toInt(), 0);
+        QCOMPARE(app.db().query(sql).size(), 20); // the connection is still usable
+    }
+
     // A result of no rows still has its columns, and totals of 0.
     void emptyResult() {
         TestApp app;
