@@ -70,6 +70,37 @@ Money received(Money cost, int rebate, double xfzl) {
     return cost.scaled(static_cast<qint64>(rebate) * rateUnits(xfzl), qint64(100) * 100 * 10000);
 }
 
+std::function<ReportQuery::LineAmount(const QString &, const QStringList &)> receivedAmount(const QString &field) {
+    return [field](const QString &asked, const QStringList &columns) -> ReportQuery::LineAmount {
+        const int cost = reportquery::columnIn(columns, QStringLiteral("Cost"));
+        const int rebate = reportquery::columnIn(columns, QStringLiteral("Rebate"));
+        const int xfzl = reportquery::columnIn(columns, QStringLiteral("XFZL"));
+        if (asked.compare(field, Qt::CaseInsensitive) != 0 || cost < 0 || rebate < 0 || xfzl < 0)
+            return {};
+        return [cost, rebate, xfzl](const Statement &st) {
+            return received(st.money(cost), static_cast<int>(st.money(rebate).fen()), st.value(xfzl).toDouble()).fen();
+        };
+    };
+}
+
+QVector<GridColumn> itemLineColumns(const QString &itemField, const QString &stateField,
+                                    const QVector<GridColumn> &more) {
+    QVector<GridColumn> out{
+        {QStringLiteral("账单号"), QStringLiteral("KHConsumeSN")},
+        {QStringLiteral("消费项目"), itemField},
+        {QStringLiteral("消费时间"), QStringLiteral("ConsumeTime")},
+        {QStringLiteral("单价"), QStringLiteral("Price"), GridColumn::Money},
+        {QStringLiteral("数量"), QStringLiteral("Num"), GridColumn::Integer, true},
+        {QStringLiteral("总价"), QStringLiteral("Cost"), GridColumn::Money, true},
+        gridcolumns::rate(),
+        {QStringLiteral("实收金额"), QStringLiteral("SSJE"), GridColumn::Money, true},
+    };
+    out += more;
+    out << GridColumn{QStringLiteral("操作员"), QStringLiteral("userid")}
+        << GridColumn{QStringLiteral("结账标志"), stateField};
+    return out;
+}
+
 QString rateText(int rebate, double xfzl) {
     const qint64 units = static_cast<qint64>(rebate) * rateUnits(xfzl); // percent x 10^6
     // Two decimals of units / 10^6, half to even like every other rounding here.
@@ -104,32 +135,12 @@ ReportQuery dailyLinesQuery(const QDate &day, bool includeOpen) {
         addColumn(rs, QStringLiteral("JZBZMC"),
                   [&](const QVector<QVariant> &row) -> QVariant { return stateText(row[jzbz].toInt()); });
     };
-    q.lineAmount = [](const QString &field, const QStringList &columns) -> ReportQuery::LineAmount {
-        const int cost = reportquery::columnIn(columns, QStringLiteral("Cost"));
-        const int rebate = reportquery::columnIn(columns, QStringLiteral("Rebate"));
-        const int xfzl = reportquery::columnIn(columns, QStringLiteral("XFZL"));
-        if (field != QLatin1String("SSJE") || cost < 0 || rebate < 0 || xfzl < 0)
-            return {};
-        return [cost, rebate, xfzl](const Statement &st) {
-            return received(st.money(cost), static_cast<int>(st.money(rebate).fen()), st.value(xfzl).toDouble()).fen();
-        };
-    };
+    q.lineAmount = receivedAmount(QStringLiteral("SSJE"));
     return q;
 }
 
 QVector<GridColumn> dailyLineColumns() {
-    return {
-        {QStringLiteral("账单号"), QStringLiteral("KHConsumeSN")},
-        {QStringLiteral("消费项目"), QStringLiteral("XMMC")},
-        {QStringLiteral("消费时间"), QStringLiteral("ConsumeTime")},
-        {QStringLiteral("单价"), QStringLiteral("Price"), GridColumn::Money},
-        {QStringLiteral("数量"), QStringLiteral("Num"), GridColumn::Integer, true},
-        {QStringLiteral("总价"), QStringLiteral("Cost"), GridColumn::Money, true},
-        gridcolumns::rate(),
-        {QStringLiteral("实收金额"), QStringLiteral("SSJE"), GridColumn::Money, true},
-        {QStringLiteral("操作员"), QStringLiteral("userid")},
-        {QStringLiteral("结账标志"), QStringLiteral("JZBZMC")},
-    };
+    return itemLineColumns(QStringLiteral("XMMC"), QStringLiteral("JZBZMC"));
 }
 
 RowSet dailyLines(Database &db, const QDate &day, bool includeOpen) {

@@ -24,6 +24,13 @@ QString stateText(int jzbz);
 Money received(Money cost, int rebate, double xfzl);
 // XFZL x Rebate / 100 as "0.00".
 QString rateText(int rebate, double xfzl);
+// For ReportQuery::lineAmount: the computed column `field` as received() gives it from the
+// selected Cost, Rebate and XFZL, read straight from the statement.
+std::function<ReportQuery::LineAmount(const QString &, const QStringList &)> receivedAmount(const QString &field);
+// The columns of an item-line report: bill, item (itemField), time, price, quantity, cost, rate
+// and received amount, then `more`, then operator and state (stateField).
+QVector<GridColumn> itemLineColumns(const QString &itemField, const QString &stateField,
+                                    const QVector<GridColumn> &more = {});
 
 // ---- Daily takings (日营业额统计报表), all for the settling bills of one calendar day ----
 

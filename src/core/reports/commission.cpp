@@ -93,37 +93,16 @@ ReportQuery linesQuery(const LineFilter &f) {
         addColumn(rs, QStringLiteral("JZBZMC"),
                   [&](const QVector<QVariant> &row) -> QVariant { return billreports::stateText(row[jzbz].toInt()); });
     };
-    q.lineAmount = [](const QString &field, const QStringList &columns) -> ReportQuery::LineAmount {
-        const int cost = reportquery::columnIn(columns, QStringLiteral("Cost"));
-        const int rebate = reportquery::columnIn(columns, QStringLiteral("Rebate"));
-        const int xfzl = reportquery::columnIn(columns, QStringLiteral("XFZL"));
-        if (field != QLatin1String("SSJE") || cost < 0 || rebate < 0 || xfzl < 0)
-            return {};
-        return [cost, rebate, xfzl](const Statement &st) {
-            return billreports::received(st.money(cost), static_cast<int>(st.money(rebate).fen()),
-                                         st.value(xfzl).toDouble())
-                .fen();
-        };
-    };
+    q.lineAmount = billreports::receivedAmount(QStringLiteral("SSJE"));
     return q;
 }
 
 QVector<GridColumn> lineColumns() {
-    return {
-        {QStringLiteral("账单号"), QStringLiteral("KHConsumeSN")},
-        {QStringLiteral("消费项目"), QStringLiteral("XMMC")},
-        {QStringLiteral("消费时间"), QStringLiteral("ConsumeTime")},
-        {QStringLiteral("单价"), QStringLiteral("Price"), GridColumn::Money},
-        {QStringLiteral("数量"), QStringLiteral("Num"), GridColumn::Integer, true},
-        {QStringLiteral("总价"), QStringLiteral("Cost"), GridColumn::Money, true},
-        gridcolumns::rate(),
-        {QStringLiteral("实收金额"), QStringLiteral("SSJE"), GridColumn::Money, true},
-        {QStringLiteral("服务员编号"), QStringLiteral("XFFWBH")},
-        {QStringLiteral("提成方式"), QStringLiteral("TCFS")},
-        {QStringLiteral("提成金额"), QStringLiteral("tcje"), GridColumn::Money, true},
-        {QStringLiteral("操作员"), QStringLiteral("userid")},
-        {QStringLiteral("结账标志"), QStringLiteral("JZBZMC")},
-    };
+    return billreports::itemLineColumns(
+        QStringLiteral("XMMC"), QStringLiteral("JZBZMC"),
+        {{QStringLiteral("服务员编号"), QStringLiteral("XFFWBH")},
+         {QStringLiteral("提成方式"), QStringLiteral("TCFS")},
+         {QStringLiteral("提成金额"), QStringLiteral("tcje"), GridColumn::Money, true}});
 }
 
 RowSet lines(Database &db, const LineFilter &f) {

@@ -25,9 +25,7 @@ QString settleText(int jzbz) {
 }
 
 Money linePaid(Money cost, qint64 rebate, double xfzl) {
-    // The rate in ten-thousandths of a percent: Cost x Rebate x rate / (100 x 100 x 10^4).
-    const auto rate = static_cast<qint64>(std::llround(xfzl * 10000.0));
-    return cost.scaled(rebate * rate, 100'000'000);
+    return billreports::received(cost, static_cast<int>(rebate), xfzl);
 }
 
 namespace {
@@ -86,32 +84,12 @@ ReportQuery detailQuery(const DetailFilter &f) {
     q.computed = {QStringLiteral("ItemText"), QStringLiteral("ZL"), QStringLiteral("SSJE"),
                   QStringLiteral("StateText")};
     q.complete = [](RowSet &rs) { completeDetail(rs); };
-    q.lineAmount = [](const QString &field, const QStringList &columns) -> ReportQuery::LineAmount {
-        const int cost = reportquery::columnIn(columns, QStringLiteral("Cost"));
-        const int rebate = reportquery::columnIn(columns, QStringLiteral("Rebate"));
-        const int rate = reportquery::columnIn(columns, QStringLiteral("XFZL"));
-        if (field != QLatin1String("SSJE") || cost < 0 || rebate < 0 || rate < 0)
-            return {};
-        return [cost, rebate, rate](const Statement &st) {
-            return linePaid(st.money(cost), st.money(rebate).fen(), st.value(rate).toDouble()).fen();
-        };
-    };
+    q.lineAmount = billreports::receivedAmount(QStringLiteral("SSJE"));
     return q;
 }
 
 QVector<GridColumn> detailColumns() {
-    return {
-        {QStringLiteral("账单号"), QStringLiteral("KHConsumeSN")},
-        {QStringLiteral("消费项目"), QStringLiteral("ItemText")},
-        {QStringLiteral("消费时间"), QStringLiteral("ConsumeTime")},
-        {QStringLiteral("单价"), QStringLiteral("Price"), GridColumn::Money},
-        {QStringLiteral("数量"), QStringLiteral("Num"), GridColumn::Integer, true},
-        {QStringLiteral("总价"), QStringLiteral("Cost"), GridColumn::Money, true},
-        gridcolumns::rate(),
-        {QStringLiteral("实收金额"), QStringLiteral("SSJE"), GridColumn::Money, true},
-        {QStringLiteral("操作员"), QStringLiteral("userid")},
-        {QStringLiteral("结账标志"), QStringLiteral("StateText")},
-    };
+    return billreports::itemLineColumns(QStringLiteral("ItemText"), QStringLiteral("StateText"));
 }
 
 RowSet detail(Database &db, const DetailFilter &f) {

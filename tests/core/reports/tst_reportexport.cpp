@@ -56,20 +56,6 @@ financequeries::DetailFilter everyLine() {
     return f;
 }
 
-// The sales list's columns: a computed display, text, a date and money.
-QVector<GridColumn> salesColumns() {
-    return {
-        {QStringLiteral("账单号"), QStringLiteral("JZDH")},
-        {QStringLiteral("消费时间"), QStringLiteral("ConsumeTime")},
-        {QStringLiteral("会员卡号"), QStringLiteral("CardID"), GridColumn::Text, false,
-         [](const RowSet &rs, int r) {
-             return salesqueries::salesCardText(rs.value(r, QStringLiteral("CardID")).toString(),
-                                                rs.value(r, QStringLiteral("JZBZ")).toInt());
-         }},
-        {QStringLiteral("实际消费金额"), QStringLiteral("SJXFCJE"), GridColumn::Money, true},
-    };
-}
-
 QVector<GridColumn> detailColumns() {
     return {
         {QStringLiteral("账单号"), QStringLiteral("KHConsumeSN")},
@@ -121,7 +107,7 @@ private slots:
         seed(app.db());
         const ReportQuery q =
             lines ? financequeries::detailQuery(everyLine()) : salesqueries::salesBillsQuery(everyBill());
-        const QVector<GridColumn> cols = lines ? detailColumns() : salesColumns();
+        const QVector<GridColumn> cols = lines ? detailColumns() : salesqueries::salesColumns();
         const QVector<QStringList> expected = shown(reportquery::all(app.db(), q), cols);
         QCOMPARE(expected.size(), kBills);
 
@@ -177,7 +163,7 @@ private slots:
         }
         qint64 last = 0;
         const xlsx::Exported done = xlsx::exportQuery(app.db(), salesqueries::salesBillsQuery(everyBill()),
-                                                      salesColumns(), path, [&](qint64 n) {
+                                                      salesqueries::salesColumns(), path, [&](qint64 n) {
                                                           last = n;
                                                           return n < 1000;
                                                       });
