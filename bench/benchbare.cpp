@@ -1,16 +1,14 @@
 #include "benchbare.h"
+#include "benchsupport.h"
 
 #include "app/database.h"
 #include "app/dbbackend.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 namespace bench {
@@ -123,19 +121,12 @@ std::unique_ptr<Bare> Bare::on(Database &db) {
 }
 
 Stats stats(std::vector<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    const size_t n = ms.size();
-    Stats s;
-    s.median = n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
-    s.p99 = ms[std::min(n - 1, static_cast<size_t>(std::ceil(0.99 * static_cast<double>(n))) - 1)];
-    return s;
+    const Timing t = timing(std::move(ms));
+    return {t.medianMs, t.p99Ms};
 }
 
 double timed(const std::function<void()> &fn) {
-    QElapsedTimer t;
-    t.start();
-    fn();
-    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+    return elapsedMs(fn);
 }
 
 void report(const char *what, const std::vector<double> &program, const std::vector<double> &floor) {

@@ -38,12 +38,11 @@ int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QStringList args = QCoreApplication::arguments();
-    if (bench::option(args, QStringLiteral("home")).isEmpty()) {
-        std::fprintf(stderr, "usage: tarvel_benchcards --home DIR [--runs 5]   (changes the file: use a copy)\n");
+    const QString home =
+        bench::homeOption(args, "tarvel_benchcards --home DIR [--runs 5]   (changes the file: use a copy)");
+    if (home.isEmpty())
         return 2;
-    }
-    const QString home = QDir(bench::option(args, QStringLiteral("home"))).absolutePath();
-    const int runs = std::max(1, bench::option(args, QStringLiteral("runs"), QStringLiteral("5")).toInt());
+    const int runs = bench::countOption(args, QStringLiteral("runs"), 5);
     const QString file = bench::databaseFile(home);
     if (!QFileInfo::exists(file)) {
         std::fprintf(stderr, "no database at %s\n", qPrintable(file));

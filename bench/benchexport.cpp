@@ -38,13 +38,11 @@ int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QStringList args = QCoreApplication::arguments();
-    if (bench::option(args, QStringLiteral("home")).isEmpty()) {
-        std::fprintf(stderr, "usage: tarvel_benchexport --home DIR [--runs 5] [--lines 100000]\n");
+    const QString home = bench::homeOption(args, "tarvel_benchexport --home DIR [--runs 5] [--lines 100000]");
+    if (home.isEmpty())
         return 2;
-    }
-    const QString home = QDir(bench::option(args, QStringLiteral("home"))).absolutePath();
-    const int runs = std::max(1, bench::option(args, QStringLiteral("runs"), QStringLiteral("5")).toInt());
-    const int lines = std::max(1, bench::option(args, QStringLiteral("lines"), QStringLiteral("100000")).toInt());
+    const int runs = bench::countOption(args, QStringLiteral("runs"), 5);
+    const int lines = bench::countOption(args, QStringLiteral("lines"), 100000);
     try {
         const auto server = datamodule::serverSettings(home);
         auto db = server ? Database::connect(*server, datamodule::databasePassword(home))

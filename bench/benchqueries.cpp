@@ -52,12 +52,10 @@ int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // progress shows as it happens, also into a file
     const QStringList args = QCoreApplication::arguments();
-    const QString home = QDir(bench::option(args, QStringLiteral("home"))).absolutePath();
-    const int runs = std::max(1, bench::option(args, QStringLiteral("runs"), QStringLiteral("7")).toInt());
-    if (bench::option(args, QStringLiteral("home")).isEmpty()) {
-        std::fprintf(stderr, "usage: tarvel_benchqueries --home DIR [--runs 7]\n");
+    const QString home = bench::homeOption(args, "tarvel_benchqueries --home DIR [--runs 7]");
+    if (home.isEmpty())
         return 2;
-    }
+    const int runs = bench::countOption(args, QStringLiteral("runs"), 7);
     try {
         // The folder's config.ini may name a PostgreSQL server; otherwise its embedded file.
         const auto server = datamodule::serverSettings(home);

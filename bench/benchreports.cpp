@@ -88,19 +88,7 @@ Measured measure(Database &db, const Case &c) {
     std::vector<double> ms;
     for (int i = 0; i < c.runs; ++i)
         ms.push_back(bench::elapsedMs([&] { c.run(); }));
-    auto summary = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        bench::Timing t;
-        t.runs = static_cast<int>(v.size());
-        if (v.empty())
-            return t;
-        t.minMs = v.front();
-        t.maxMs = v.back();
-        const size_t n = v.size();
-        t.medianMs = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-        return t;
-    };
-    m.program = summary(ms);
+    m.program = bench::timing(ms);
     if (db.engine() != Database::Engine::Embedded || m.statements.empty())
         return m;
     auto *handle = static_cast<sqlite3 *>(db.backend().nativeHandle());
@@ -114,7 +102,7 @@ Measured measure(Database &db, const Case &c) {
     ms.clear();
     for (int i = 0; i < c.runs; ++i)
         ms.push_back(bench::elapsedMs([&] { floorRun(); }));
-    m.floor = summary(ms);
+    m.floor = bench::timing(ms);
     return m;
 }
 
@@ -128,14 +116,12 @@ int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QStringList args = QCoreApplication::arguments();
-    if (bench::option(args, QStringLiteral("home")).isEmpty()) {
-        std::fprintf(stderr,
-                     "usage: tarvel_benchreports --home DIR [--runs 7] [--year-runs 3] [--only TEXT] [--plans]\n");
+    const QString home =
+        bench::homeOption(args, "tarvel_benchreports --home DIR [--runs 7] [--year-runs 3] [--only TEXT] [--plans]");
+    if (home.isEmpty())
         return 2;
-    }
-    const QString home = QDir(bench::option(args, QStringLiteral("home"))).absolutePath();
-    const int runs = std::max(1, bench::option(args, QStringLiteral("runs"), QStringLiteral("7")).toInt());
-    const int yearRuns = std::max(1, bench::option(args, QStringLiteral("year-runs"), QStringLiteral("3")).toInt());
+    const int runs = bench::countOption(args, QStringLiteral("runs"), 7);
+    const int yearRuns = bench::countOption(args, QStringLiteral("year-runs"), 3);
     const bool plans = args.contains(QStringLiteral("--plans"));
     const QString only = bench::option(args, QStringLiteral("only"));
     try {

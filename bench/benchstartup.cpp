@@ -66,13 +66,11 @@ int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // progress shows as it happens, also into a file
     const QStringList args = QCoreApplication::arguments();
-    if (bench::option(args, QStringLiteral("home")).isEmpty()) {
-        std::fprintf(stderr, "usage: tarvel_benchstartup --home DIR [--runs 5] [--backups 3]\n");
+    const QString home = bench::homeOption(args, "tarvel_benchstartup --home DIR [--runs 5] [--backups 3]");
+    if (home.isEmpty())
         return 2;
-    }
-    const QString home = QDir(bench::option(args, QStringLiteral("home"))).absolutePath();
-    const int runs = std::max(2, bench::option(args, QStringLiteral("runs"), QStringLiteral("5")).toInt());
-    const int backups = std::max(1, bench::option(args, QStringLiteral("backups"), QStringLiteral("3")).toInt());
+    const int runs = std::max(2, bench::countOption(args, QStringLiteral("runs"), 5));
+    const int backups = bench::countOption(args, QStringLiteral("backups"), 3);
     const QString file = bench::databaseFile(home);
     if (!QFileInfo::exists(file)) {
         std::fprintf(stderr, "no database at %s\n", qPrintable(file));

@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace bench {
@@ -26,6 +27,19 @@ QString option(const QStringList &args, const QString &name, const QString &fall
             return args[i].mid(flag.size() + 1);
     }
     return fallback;
+}
+
+int countOption(const QStringList &args, const QString &name, int fallback) {
+    return std::max(1, option(args, name, QString::number(fallback)).toInt());
+}
+
+QString homeOption(const QStringList &args, const char *usage) {
+    const QString home = option(args, QStringLiteral("home"));
+    if (home.isEmpty()) {
+        std::fprintf(stderr, "usage: %s\n", usage);
+        return {};
+    }
+    return QDir(home).absolutePath();
 }
 
 std::unique_ptr<Database> openHome(const QString &home) {
@@ -47,20 +61,27 @@ double elapsedMs(const std::function<void()> &fn) {
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
+Timing timing(std::vector<double> ms) {
+    Timing t;
+    t.runs = static_cast<int>(ms.size());
+    if (ms.empty())
+        return t;
+    std::sort(ms.begin(), ms.end());
+    const size_t n = ms.size();
+    t.minMs = ms.front();
+    t.maxMs = ms.back();
+    t.medianMs = n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
+    t.p99Ms = ms[std::min(n - 1, static_cast<size_t>(std::ceil(0.99 * static_cast<double>(n))) - 1)];
+    return t;
+}
+
 Timing time(int runs, const std::function<void()> &fn) {
     fn(); // warm-up: statement caches and the pages the query touches
     std::vector<double> ms;
     ms.reserve(static_cast<size_t>(runs));
     for (int i = 0; i < runs; ++i)
         ms.push_back(elapsedMs(fn));
-    std::sort(ms.begin(), ms.end());
-    Timing t;
-    t.runs = runs;
-    t.minMs = ms.front();
-    t.maxMs = ms.back();
-    const size_t n = ms.size();
-    t.medianMs = n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
-    return t;
+    return timing(std::move(ms));
 }
 
 StatementRecorder::StatementRecorder(Database &db) : m_db(db) {

@@ -17,6 +17,10 @@ namespace bench {
 
 // The value of "--name VALUE" (or "--name=VALUE") in the arguments, else fallback.
 QString option(const QStringList &args, const QString &name, const QString &fallback = {});
+// A count option ("--runs 5"): at least 1.
+int countOption(const QStringList &args, const QString &name, int fallback);
+// The --home folder as an absolute path; empty, after printing usage to stderr, when it is missing.
+QString homeOption(const QStringList &args, const char *usage);
 
 // Folder of the generated database and its password, as the program finds them.
 QString databaseFile(const QString &home);
@@ -25,10 +29,12 @@ QString databaseFile(const QString &home);
 std::unique_ptr<Database> openHome(const QString &home);
 
 struct Timing {
-    double medianMs = 0, minMs = 0, maxMs = 0;
+    double medianMs = 0, minMs = 0, maxMs = 0, p99Ms = 0; // p99 by nearest rank
     int runs = 0;
 };
-// One untimed warm-up call, then runs timed calls; the median, fastest and slowest in ms.
+// The median, fastest, slowest and 99th percentile of timings in ms (all 0 for none).
+Timing timing(std::vector<double> ms);
+// One untimed warm-up call, then runs timed calls.
 Timing time(int runs, const std::function<void()> &fn);
 double elapsedMs(const std::function<void()> &fn);
 

@@ -12,11 +12,15 @@ QString DbError::text() const {
     return QString::fromUtf8(what());
 }
 
-int RowSet::column(const QString &name) const {
+int columnIndex(const QStringList &columns, const QString &name) {
     for (int i = 0; i < columns.size(); ++i)
         if (columns[i].compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
+}
+
+int RowSet::column(const QString &name) const {
+    return columnIndex(columns, name);
 }
 
 QVariant RowSet::value(int row, const QString &name) const {

@@ -40,6 +40,10 @@ private:
 using Params = std::vector<std::pair<QString, QVariant>>;
 
 // Rows of one statement, as the grids and tests read them.
+// Where name is among a result's column names, ignoring case (the server gives them in lower
+// case); -1 when absent.
+int columnIndex(const QStringList &columns, const QString &name);
+
 struct RowSet {
     QStringList columns;
     QVector<QVector<QVariant>> rows;

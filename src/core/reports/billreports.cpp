@@ -72,9 +72,9 @@ Money received(Money cost, int rebate, double xfzl) {
 
 std::function<ReportQuery::LineAmount(const QString &, const QStringList &)> receivedAmount(const QString &field) {
     return [field](const QString &asked, const QStringList &columns) -> ReportQuery::LineAmount {
-        const int cost = reportquery::columnIn(columns, QStringLiteral("Cost"));
-        const int rebate = reportquery::columnIn(columns, QStringLiteral("Rebate"));
-        const int xfzl = reportquery::columnIn(columns, QStringLiteral("XFZL"));
+        const int cost = columnIndex(columns, QStringLiteral("Cost"));
+        const int rebate = columnIndex(columns, QStringLiteral("Rebate"));
+        const int xfzl = columnIndex(columns, QStringLiteral("XFZL"));
         if (asked.compare(field, Qt::CaseInsensitive) != 0 || cost < 0 || rebate < 0 || xfzl < 0)
             return {};
         return [cost, rebate, xfzl](const Statement &st) {
@@ -270,8 +270,8 @@ ReportQuery billsQuery(const BillFilter &f) {
         });
     };
     q.lineAmount = [](const QString &field, const QStringList &columns) -> ReportQuery::LineAmount {
-        const int charged = reportquery::columnIn(columns, QStringLiteral("SJXFCJE"));
-        const int xfzl = reportquery::columnIn(columns, QStringLiteral("XFZL"));
+        const int charged = columnIndex(columns, QStringLiteral("SJXFCJE"));
+        const int xfzl = columnIndex(columns, QStringLiteral("XFZL"));
         if (field != QLatin1String("SJJE") || charged < 0 || xfzl < 0)
             return {};
         return [charged, xfzl](const Statement &st) {

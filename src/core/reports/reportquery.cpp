@@ -13,6 +13,15 @@ QStringList columnsOf(const Statement &st) {
     return out;
 }
 
+// The current row's selected values, with room for the computed ones complete() appends.
+QVector<QVariant> rowOf(const Statement &st, int columns, const ReportQuery &q) {
+    QVector<QVariant> row;
+    row.reserve(columns + q.computed.size());
+    for (int i = 0; i < columns; ++i)
+        row << st.value(i);
+    return row;
+}
+
 void completeRows(const ReportQuery &q, RowSet &rows) {
     if (q.complete)
         q.complete(rows);
@@ -38,13 +47,6 @@ RowSet all(Database &db, const ReportQuery &q) {
     RowSet rs = db.query(q.select + q.orderBy, q.params);
     completeRows(q, rs);
     return rs;
-}
-
-int columnIn(const QStringList &columns, const QString &name) {
-    for (int i = 0; i < columns.size(); ++i)
-        if (columns[i].compare(name, Qt::CaseInsensitive) == 0)
-            return static_cast<int>(i);
-    return -1;
 }
 
 namespace {
@@ -78,9 +80,9 @@ Summary summarize(Database &db, const ReportQuery &q, const QStringList &fields)
     QVector<qint64> sums(fields.size(), 0);
     QVector<int> storedAt;
     QVector<ReportQuery::LineAmount> readers;
-    bool ready = false, byRows = false;
-    QStringList columns;
-    RowSet batch; // only when a computed field has no reader: whole rows through complete()
+    bool byRows = false;
+    QStringList columns; // set at the first row
+    RowSet batch;        // only when a computed field has no reader: whole rows through complete()
     auto flush = [&] {
         if (batch.rows.isEmpty())
             return;
@@ -95,10 +97,10 @@ Summary summarize(Database &db, const ReportQuery &q, const QStringList &fields)
     };
     while (rows.next()) {
         const Statement &st = rows.row();
-        if (!ready) {
+        if (columns.isEmpty()) {
             columns = rows.columns();
             for (const QString &f : stored) {
-                const int at = columnIn(columns, f);
+                const int at = columnIndex(columns, f);
                 if (at < 0)
                     throw DbError(QStringLiteral("统计列 %1 不在查询结果中").arg(f));
                 storedAt << at;
@@ -107,17 +109,12 @@ Summary summarize(Database &db, const ReportQuery &q, const QStringList &fields)
                 readers << (q.lineAmount ? q.lineAmount(f, columns) : ReportQuery::LineAmount());
                 byRows = byRows || !readers.back();
             }
-            ready = true;
         }
         ++out.rows;
         for (int i = 0; i < storedAt.size(); ++i)
             sums[i] += st.money(storedAt[i]).fen();
         if (byRows) {
-            QVector<QVariant> row;
-            row.reserve(columns.size() + q.computed.size());
-            for (int i = 0; i < columns.size(); ++i)
-                row << st.value(static_cast<int>(i));
-            batch.rows << row;
+            batch.rows << rowOf(st, static_cast<int>(columns.size()), q);
             if (batch.rows.size() == 1024)
                 flush();
         } else {
@@ -201,22 +198,10 @@ Cursor::Cursor(Database &db, const ReportQuery &q, int batch)
 
 bool Cursor::next(RowSet &rows) {
     rows.rows.clear();
-    if (m_done)
-        return false;
-    while (rows.rows.size() < m_batch) {
-        if (!m_st.next()) {
-            m_done = true;
-            break;
-        }
-        const Statement &st = m_st.row();
+    while (rows.rows.size() < m_batch && m_st.next()) {
         if (m_columns.isEmpty())
             m_columns = m_st.columns();
-        const int n = static_cast<int>(m_columns.size());
-        QVector<QVariant> row;
-        row.reserve(n + m_q.computed.size());
-        for (int i = 0; i < n; ++i)
-            row << st.value(i);
-        rows.rows << row;
+        rows.rows << rowOf(m_st.row(), static_cast<int>(m_columns.size()), m_q);
     }
     if (rows.rows.isEmpty())
         return false;

@@ -33,10 +33,6 @@ struct ReportQuery {
 
 namespace reportquery {
 
-// A column's place among the statement's names, ignoring case (the server gives them in lower
-// case); -1 when absent.
-int columnIn(const QStringList &columns, const QString &name);
-
 // How many rows the statement selects.
 int count(Database &db, const ReportQuery &q);
 // Rows offset .. offset+limit-1 in the statement's order, computed columns added.
@@ -93,7 +89,6 @@ private:
     const ReportQuery &m_q;
     QStringList m_columns;
     int m_batch;
-    bool m_done = false;
 };
 
 } // namespace reportquery

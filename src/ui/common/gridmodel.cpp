@@ -40,12 +40,7 @@ void GridModel::setPaged(int total, PageFetch fetch, QHash<QString, QVariant> fo
 }
 
 void GridModel::setQuery(Database &db, ReportQuery query, int pageSize) {
-    const QStringList summed = gridcolumns::summed(m_columns);
-    reportquery::Summary summary;
-    if (summed.isEmpty())
-        summary.rows = reportquery::count(db, query);
-    else
-        summary = reportquery::summarize(db, query, summed);
+    reportquery::Summary summary = reportquery::summarize(db, query, gridcolumns::summed(m_columns));
     auto shared = std::make_shared<ReportQuery>(query);
     setPaged(
         summary.rows, [&db, shared](int offset, int limit) { return reportquery::page(db, *shared, offset, limit); },

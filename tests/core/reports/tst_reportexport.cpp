@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "minutebills.h"
 #include "testsupport.h"
 #include "xlsxread.h"
 
@@ -25,23 +26,7 @@ qint64 charged(int i) {
 }
 
 void seed(Database &db) {
-    Transaction tx(db);
-    for (int i = 0; i < kBills; ++i) {
-        const QString sn = QStringLiteral("B%1").arg(i, 5, 10, QLatin1Char('0'));
-        const QString time = QDateTime(QDate(2026, 11, 30), QTime(8, 0))
-                                 .addSecs(60LL * i)
-                                 .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        db.exec(QStringLiteral("insert into ConsumeMaster(KHConsumeSN,JZDH,UserID,ConsumeTime,CardID,SJXFCJE,"
-                               "RealFeeTotal,JZBZ,IsCanceled,XFZL) values(:sn,:sn,'01',:t,'',:je,:je,1,0,90)"),
-                {{QStringLiteral(":sn"), sn},
-                 {QStringLiteral(":t"), time},
-                 {QStringLiteral(":je"), QVariant::fromValue(Money::fromFen(charged(i)))}});
-        db.exec(
-            QStringLiteral("insert into ConsumeDetail(KHConsumeSN,ConItemName,Num,Price,Cost,Rebate,RealPay,"
-                           "ItemFlag) values(:sn,'足疗',1,:c,:c,85,:c,0)"),
-            {{QStringLiteral(":sn"), sn}, {QStringLiteral(":c"), QVariant::fromValue(Money::fromFen(100LL * i + 1))}});
-    }
-    tx.commit();
+    seedMinuteBills(db, kBills, charged, true);
 }
 
 salesqueries::SalesFilter everyBill() {

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "minutebills.h"
 #include "testsupport.h"
 
 #include "../../core/reports/xlsxread.h"
@@ -20,20 +21,8 @@ qint64 charged(int i) {
     return 53LL * i + 7;
 }
 
-// Bill i opened i minutes after 08:00 on 2026-11-30.
 void seed(Database &db) {
-    Transaction tx(db);
-    for (int i = 0; i < kBills; ++i) {
-        const QString sn = QStringLiteral("B%1").arg(i, 5, 10, QLatin1Char('0'));
-        db.exec(QStringLiteral("insert into ConsumeMaster(KHConsumeSN,JZDH,UserID,ConsumeTime,CardID,SJXFCJE,"
-                               "RealFeeTotal,JZBZ,IsCanceled) values(:sn,:sn,'01',:t,'',:je,:je,1,0)"),
-                {{QStringLiteral(":sn"), sn},
-                 {QStringLiteral(":t"), QDateTime(QDate(2026, 11, 30), QTime(8, 0))
-                                            .addSecs(60LL * i)
-                                            .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
-                 {QStringLiteral(":je"), QVariant::fromValue(Money::fromFen(charged(i)))}});
-    }
-    tx.commit();
+    seedMinuteBills(db, kBills, charged, false);
 }
 
 Money expectedTotal() {
