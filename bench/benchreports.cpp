@@ -214,8 +214,8 @@ int main(int argc, char *argv[]) {
             {QStringLiteral("bill query, a month"), runs, monthMs, billQuery(monthStart, monthEnd), true},
         };
 
-        std::printf("%-36s %10s %9s %9s %9s %6s %7s  %s\n", "case", "rows", "median", "min", "floor", "ratio", "target",
-                    "");
+        std::printf("%-36s %10s %9s %9s %9s %9s %9s %6s %7s  %s\n", "case", "rows", "median", "min", "p99", "floor",
+                    "floor p99", "ratio", "target", "");
         std::vector<std::pair<const Case *, Measured>> done;
         for (const Case &c : cases) {
             if (!c.name.contains(only))
@@ -223,8 +223,9 @@ int main(int argc, char *argv[]) {
             Measured m = measure(d, c);
             const double ratio = m.floor.medianMs > 0 ? m.program.medianMs / m.floor.medianMs : 0;
             const bool ok = m.program.medianMs <= c.targetMs && (ratio == 0 || ratio <= 1.5);
-            std::printf("%-36s %10lld %9.1f %9.1f %9.1f %6.2f %7.0f  %s%s\n", qPrintable(c.name), m.rows,
-                        m.program.medianMs, m.program.minMs, m.floor.medianMs, ratio, c.targetMs, ok ? "ok" : "MISSED",
+            std::printf("%-36s %10lld %9.1f %9.1f %9.1f %9.1f %9.1f %6.2f %7.0f  %s%s\n", qPrintable(c.name), m.rows,
+                        m.program.medianMs, m.program.minMs, m.program.p99Ms, m.floor.medianMs, m.floor.p99Ms, ratio,
+                        c.targetMs, ok ? "ok" : "MISSED",
                         !c.paged && m.floorRows && m.floorRows != m.rows ? "  (floor rows differ)" : "");
             done.emplace_back(&c, std::move(m));
         }
