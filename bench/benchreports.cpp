@@ -1,7 +1,9 @@
 // tarvel_benchreports: times the back-office reports through their core calls on a generated
 // database, each next to its floor: the same statements (as the report ran them, with the bound
 // values written in) prepared once per run, stepped to the end and every value read as the type
-// the engine holds, with nothing formatted or kept.
+// the engine holds, with nothing formatted or kept. The two "days summed first" cases time the
+// first year report after the year's day sums were dropped (no floor); every other case runs once
+// before it is timed, so it reads day sums that are current.
 //
 //   tarvel_benchreports --home DIR [--runs 7] [--year-runs 3] [--only TEXT] [--plans]
 //
@@ -12,6 +14,7 @@
 #include "app/dbbackend.h"
 #include "reports/billreports.h"
 #include "reports/commission.h"
+#include "reports/daysummary.h"
 #include "reports/financequeries.h"
 #include "reports/reportquery.h"
 #include "reports/salesqueries.h"
@@ -34,6 +37,9 @@ struct Case {
     double targetMs = 0;
     std::function<qint64()> run; // the rows the report returned, over all its calls
     bool paged = false;          // rows is the result's size, not the rows stepped
+    // Untimed, before every run: set when the case times the first report over a period, with the
+    // day sums of that period to be summed again. Such a case has no floor.
+    std::function<void()> before = {};
 };
 
 struct Measured {
@@ -80,12 +86,21 @@ qint64 stepBare(sqlite3 *db, const QString &sql) {
 
 Measured measure(Database &db, const Case &c) {
     Measured m;
+    std::vector<double> ms;
+    if (c.before) {
+        for (int i = 0; i < c.runs; ++i) {
+            c.before();
+            ms.push_back(bench::elapsedMs([&] { m.rows = c.run(); }));
+        }
+        m.program = bench::timing(ms);
+        return m;
+    }
+    c.run(); // sums any day of the period not summed yet, so the run recorded below only reads
     {
         bench::StatementRecorder rec(db);
         m.rows = c.run(); // also the warm-up of the program's run
         m.statements = rec.statements();
     }
-    std::vector<double> ms;
     for (int i = 0; i < c.runs; ++i)
         ms.push_back(bench::elapsedMs([&] { c.run(); }));
     m.program = bench::timing(ms);
@@ -174,7 +189,18 @@ int main(int argc, char *argv[]) {
             };
         };
         const double dayMs = 50, monthMs = 300, yearMs = 1500;
+        // The first report over the year after its day sums were lost: every day summed again.
+        auto forgetYear = [&d, yearStart, yearEnd] {
+            d.exec(QStringLiteral("delete from RptDay where Day >= :a and Day <= :b"),
+                   {{QStringLiteral(":a"), daysummary::dayKey(yearStart)},
+                    {QStringLiteral(":b"), daysummary::dayKey(yearEnd)}});
+        };
         std::vector<Case> cases{
+            {QStringLiteral("financial, a year, days summed first"), 1, yearMs, finance(yearStart, yearEnd), true,
+             forgetYear},
+            {QStringLiteral("sales chart, a year, days summed first"), 1, yearMs,
+             [&d, yearStart, yearEnd]() -> qint64 { return salesqueries::itemSales(d, {}, yearStart, yearEnd).size(); },
+             false, forgetYear},
             {QStringLiteral("daily takings, a day (3 tabs)"), runs, dayMs,
              [&d, window, day]() -> qint64 {
                  return window(billreports::dailyLinesQuery(day, false), billreports::dailyLineColumns()) +

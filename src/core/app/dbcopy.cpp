@@ -43,6 +43,10 @@ QStringList copyAll(Database &from, Database &to,
     schema::migrate(to); // joins this transaction: every table, the version and the seed rows
     QStringList tables = to.tables();
     tables.removeIf(isVersionTable);
+    // The reports' day summaries start empty and fill as they are asked for; their triggers would
+    // only slow every copied row down, so they come back once the rows are in.
+    tables.removeIf(schema::isSummaryTable);
+    schema::dropSummaryTriggers(to);
     // Only the tables and columns of our own schema are named in the statements below; the source
     // supplies rows, bound as values.
     const QStringList sourceTables = from.tables();
@@ -88,6 +92,7 @@ QStringList copyAll(Database &from, Database &to,
         report << QStringLiteral("%1: %2 行").arg(table).arg(got.value(0));
         ++done;
     }
+    schema::createSummaryTriggers(to);
     tx.commit();
     if (progress)
         progress(QString(), done, done);

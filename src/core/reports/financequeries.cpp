@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reports/financequeries.h"
 #include "reports/billreports.h"
+#include "reports/daysummary.h"
 
 #include "reports/reportrows.h"
 
@@ -56,17 +57,18 @@ void completeDetail(RowSet &rs) {
 }
 } // namespace
 
-ReportQuery detailQuery(const DetailFilter &f) {
+namespace {
+// The detail of bills opened from `lo` to `hi`, both included (stored opening texts).
+ReportQuery detailBetween(const DetailFilter &f, const QString &lo, const QString &hi) {
     QStringList lines{QStringLiteral(
         "select a.KHConsumeSN as KHConsumeSN,a.ConsumeTime as ConsumeTime,ConItemName,Rebate,Price,Num,Cost,RealPay,"
         "a.UserID as userid,ItemFlag,a.JZBZ as JZBZ,a.XFZL as XFZL from (ConsumeMaster a inner join ConsumeMaster b "
         "on a.KHConsumeSN=b.JZDH) inner join ConsumeDetail on ConsumeDetail.KHConsumeSN=b.KHConsumeSN "
         "where a.IsCanceled=0")};
     Params params;
-    // Both ends included: a bill opened at midnight after the to-day is in the report.
     lines << QStringLiteral(" and (a.ConsumeTime >= :d1 and a.ConsumeTime <= :d2)");
-    params.emplace_back(QStringLiteral(":d1"), midnight(f.from));
-    params.emplace_back(QStringLiteral(":d2"), midnight(f.to.addDays(1)));
+    params.emplace_back(QStringLiteral(":d1"), lo);
+    params.emplace_back(QStringLiteral(":d2"), hi);
     if (!f.item.isEmpty())
         addFilter(lines, params, likeFilter(QStringLiteral("ConItemName"), QStringLiteral(":xm"), f.item));
     if (!f.staff.isEmpty())
@@ -85,6 +87,52 @@ ReportQuery detailQuery(const DetailFilter &f) {
                   QStringLiteral("StateText")};
     q.complete = [](RowSet &rs) { completeDetail(rs); };
     q.lineAmount = billreports::receivedAmount(QStringLiteral("SSJE"));
+    return q;
+}
+
+// The count and sums of the detail from the day summaries: the whole days from..to, then the bills
+// opened exactly at midnight after the to-day, which the report's inclusive end takes in. The
+// summaries know the operator and the state, not the item or the bill number.
+std::optional<reportquery::Summary> keptSummary(Database &db, const DetailFilter &f, const QStringList &fields) {
+    static const QHash<QString, QString> kept{{QStringLiteral("Num"), QStringLiteral("Num")},
+                                              {QStringLiteral("Cost"), QStringLiteral("Cost")},
+                                              {QStringLiteral("SSJE"), QStringLiteral("Paid")}};
+    QStringList parts{QStringLiteral("coalesce(sum(LineCnt),0)")};
+    for (const QString &field : fields) {
+        const QString column = kept.value(field);
+        if (column.isEmpty())
+            return std::nullopt;
+        parts << QStringLiteral("coalesce(sum(%1),0)").arg(column); // our own column names
+    }
+    daysummary::refresh(db, f.from, f.to);
+    QStringList lines{QStringLiteral("select ") + parts.join(QLatin1Char(',')) +
+                      QStringLiteral(" from RptLineDay where Day >= :a and Day <= :b")};
+    Params params{{QStringLiteral(":a"), daysummary::dayKey(f.from)}, {QStringLiteral(":b"), daysummary::dayKey(f.to)}};
+    if (!f.staff.isEmpty())
+        addFilter(lines, params, prefixFilter(QStringLiteral("UserID"), QStringLiteral(":yg"), f.staff));
+    QString states;
+    for (int s = 0; s < 5; ++s)
+        if (f.states[s])
+            states += QStringLiteral(" or JZBZ=%1").arg(s); // a fixed digit, never typed text
+    if (!states.isEmpty())
+        lines << QStringLiteral(" and (1=2") + states + QStringLiteral(")");
+    const QVector<QVariant> sums = db.query(lines.join(QLatin1Char('\n')), params).rows.value(0);
+    const QString edge = midnight(f.to.addDays(1));
+    const reportquery::Summary atMidnight = reportquery::summarize(db, detailBetween(f, edge, edge), fields);
+    reportquery::Summary out;
+    out.rows = static_cast<int>(sums.value(0).toLongLong()) + atMidnight.rows;
+    for (int i = 0; i < fields.size(); ++i)
+        out.totals.insert(fields[i], QVariant::fromValue<qint64>(sums.value(i + 1).toLongLong() +
+                                                                 atMidnight.totals.value(fields[i]).toLongLong()));
+    return out;
+}
+} // namespace
+
+ReportQuery detailQuery(const DetailFilter &f) {
+    // Both ends included: a bill opened at midnight after the to-day is in the report.
+    ReportQuery q = detailBetween(f, midnight(f.from), midnight(f.to.addDays(1)));
+    if (f.item.isEmpty() && f.billNo.isEmpty() && f.from.isValid() && f.to.isValid() && f.from <= f.to)
+        q.summary = [f](Database &db, const QStringList &fields) { return keptSummary(db, f, fields); };
     return q;
 }
 

@@ -68,6 +68,9 @@ Summary summarizeStored(Database &db, const ReportQuery &q, const QStringList &s
 } // namespace
 
 Summary summarize(Database &db, const ReportQuery &q, const QStringList &fields) {
+    if (q.summary)
+        if (std::optional<Summary> kept = q.summary(db, fields))
+            return *kept;
     QStringList stored, computed;
     for (const QString &f : fields)
         (q.computed.contains(f, Qt::CaseInsensitive) ? computed : stored) << f;

@@ -8,6 +8,16 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+
+namespace reportquery {
+// What a grid shows under a long result before its first page: how many rows there are and the
+// sums of the named columns.
+struct Summary {
+    int rows = 0;
+    QHash<QString, QVariant> totals; // qint64 per named field
+};
+} // namespace reportquery
 
 // A report's statement kept as its text and values, so that a long result can be read a page at a
 // time, counted, totalled and streamed to a file, without ever holding every row. The statement's
@@ -29,6 +39,10 @@ struct ReportQuery {
     // shows, by the same rule.
     using LineAmount = std::function<qint64(const Statement &st)>;
     std::function<LineAmount(const QString &field, const QStringList &columns)> lineAmount = {};
+    // Where the count and the sums come from kept totals (reports/daysummary) rather than a walk
+    // of the statement: given the fields asked for, the same count and sums the walk would give,
+    // or none when it cannot give them all (the walk is taken then).
+    std::function<std::optional<reportquery::Summary>(Database &db, const QStringList &fields)> summary = {};
 };
 
 namespace reportquery {
@@ -40,12 +54,8 @@ RowSet page(Database &db, const ReportQuery &q, int offset, int limit);
 // Every row at once (small results and tests).
 RowSet all(Database &db, const ReportQuery &q);
 
-// What a grid shows under a long result before its first page: how many rows there are and the
-// sums of the named columns, got in one walk of the statement (unordered: a sum needs no order).
-struct Summary {
-    int rows = 0;
-    QHash<QString, QVariant> totals; // qint64 per named field
-};
+// How many rows there are and the sums of the named columns: from the query's kept totals when it
+// has them, else got in one walk of the statement (unordered: a sum needs no order).
 Summary summarize(Database &db, const ReportQuery &q, const QStringList &fields);
 
 // Sums of the named columns over every row, by name. Selected columns are summed by the

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reports/salesqueries.h"
 #include "reports/billreports.h"
+#include "reports/daysummary.h"
 
 #include "app/clock.h"
 
@@ -104,11 +105,12 @@ RowSet salesBills(Database &db, const SalesFilter &f) {
 }
 
 RowSet itemSales(Database &db, const QString &staff, const QDate &from, const QDate &to) {
-    Sql sql(QStringLiteral("select ConItemName,sum(Num) as sl1,sum(RealPay) as je1 from ConsumeDetail inner join "
-                           "ConsumeMaster on ConsumeDetail.KHConsumeSN=ConsumeMaster.KHConsumeSN where IsCanceled=0"));
-    sql.alwaysPrefix(QStringLiteral("ConsumeMaster.UserID"), QStringLiteral(":yg"), staff);
-    sql.add(QStringLiteral(" and ConsumeTime >= :d1"), QStringLiteral(":d1"), midnight(from));
-    sql.add(QStringLiteral(" and ConsumeTime < :d2"), QStringLiteral(":d2"), midnight(to.addDays(1)));
+    // Whole days from..to: summed from the kept day totals, brought up to date first.
+    daysummary::refresh(db, from, to);
+    Sql sql(QStringLiteral("select ConItemName,sum(Num) as sl1,sum(RealPay) as je1 from RptItemDay where 1=1"));
+    sql.alwaysPrefix(QStringLiteral("UserID"), QStringLiteral(":yg"), staff);
+    sql.add(QStringLiteral(" and Day >= :d1"), QStringLiteral(":d1"), daysummary::dayKey(from));
+    sql.add(QStringLiteral(" and Day <= :d2"), QStringLiteral(":d2"), daysummary::dayKey(to));
     sql.add(QStringLiteral(" group by ConItemName order by ConItemName"));
     return sql.run(db);
 }

@@ -41,7 +41,7 @@ QVector<GridColumn> salesColumns();
 
 // Quantity and amount sold per item name on bills not reversed, opened from midnight of `from`
 // (inclusive) to before midnight after `to`, by the staff number prefix. Columns: ConItemName,
-// sl1, je1 (fen); ordered by item name.
+// sl1, je1 (fen); ordered by item name. Read from the day summaries, which it brings up to date.
 RowSet itemSales(Database &db, const QString &staff, const QDate &from, const QDate &to);
 
 // Items with their stock (stock columns null for an item without a stock row). byShortName picks

@@ -396,6 +396,107 @@ CREATE TABLE yddxb (
 );
 )SQL";
 
+// Day summaries the reports read instead of every bill line of a long period. A day's rows are
+// current while its date is in RptDay; the triggers below take a day out of RptDay whenever a bill
+// or a line of it changes, and the reports rebuild the days they find missing (reports/daysummary).
+// RptLineDay: the lines of the bills opened that day, under the bill that settled them (financial
+// report). RptItemDay: the lines by their own bill's day, operator and item (sales chart).
+const char *const kSummaryTables = R"SQL(
+CREATE TABLE RptDay (
+  Day TEXT NOT NULL PRIMARY KEY
+);
+CREATE TABLE RptLineDay (
+  Day TEXT NOT NULL,
+  UserID CI_TEXT NOT NULL DEFAULT '',
+  JZBZ INTEGER NOT NULL DEFAULT 0,
+  LineCnt INTEGER NOT NULL DEFAULT 0,
+  Num INTEGER NOT NULL DEFAULT 0,
+  Cost INTEGER NOT NULL DEFAULT 0,
+  Paid INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX ix_RptLineDay_Day ON RptLineDay(Day);
+CREATE TABLE RptItemDay (
+  Day TEXT NOT NULL,
+  UserID CI_TEXT NOT NULL DEFAULT '',
+  ConItemName TEXT NOT NULL DEFAULT '',
+  Num INTEGER NOT NULL DEFAULT 0,
+  RealPay INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX ix_RptItemDay_Day ON RptItemDay(Day);
+)SQL";
+
+// The days a change to a bill or a line touches: the bill's own opening day and the opening day of
+// the bill it is settled under (JZDH). A bill header names both; a line names its bill.
+const char *const kSqliteTriggers = R"SQL(
+CREATE TRIGGER tr_RptDay_master_ins AFTER INSERT ON ConsumeMaster BEGIN
+  DELETE FROM RptDay WHERE Day IN (substr(NEW.ConsumeTime,1,10),
+    (SELECT substr(ConsumeTime,1,10) FROM ConsumeMaster WHERE KHConsumeSN=NEW.JZDH));
+END;
+CREATE TRIGGER tr_RptDay_master_upd AFTER UPDATE ON ConsumeMaster BEGIN
+  DELETE FROM RptDay WHERE Day IN (substr(OLD.ConsumeTime,1,10), substr(NEW.ConsumeTime,1,10),
+    (SELECT substr(ConsumeTime,1,10) FROM ConsumeMaster WHERE KHConsumeSN=OLD.JZDH),
+    (SELECT substr(ConsumeTime,1,10) FROM ConsumeMaster WHERE KHConsumeSN=NEW.JZDH));
+END;
+CREATE TRIGGER tr_RptDay_master_del AFTER DELETE ON ConsumeMaster BEGIN
+  DELETE FROM RptDay WHERE Day IN (substr(OLD.ConsumeTime,1,10),
+    (SELECT substr(ConsumeTime,1,10) FROM ConsumeMaster WHERE KHConsumeSN=OLD.JZDH));
+END;
+CREATE TRIGGER tr_RptDay_detail_ins AFTER INSERT ON ConsumeDetail BEGIN
+  DELETE FROM RptDay WHERE Day IN (SELECT substr(b.ConsumeTime,1,10) FROM ConsumeMaster b WHERE
+    b.KHConsumeSN=NEW.KHConsumeSN UNION ALL SELECT substr(a.ConsumeTime,1,10) FROM ConsumeMaster b INNER JOIN
+    ConsumeMaster a ON a.KHConsumeSN=b.JZDH WHERE b.KHConsumeSN=NEW.KHConsumeSN);
+END;
+CREATE TRIGGER tr_RptDay_detail_upd AFTER UPDATE ON ConsumeDetail BEGIN
+  DELETE FROM RptDay WHERE Day IN (SELECT substr(b.ConsumeTime,1,10) FROM ConsumeMaster b WHERE
+    b.KHConsumeSN IN (OLD.KHConsumeSN,NEW.KHConsumeSN) UNION ALL SELECT substr(a.ConsumeTime,1,10) FROM
+    ConsumeMaster b INNER JOIN ConsumeMaster a ON a.KHConsumeSN=b.JZDH WHERE
+    b.KHConsumeSN IN (OLD.KHConsumeSN,NEW.KHConsumeSN));
+END;
+CREATE TRIGGER tr_RptDay_detail_del AFTER DELETE ON ConsumeDetail BEGIN
+  DELETE FROM RptDay WHERE Day IN (SELECT substr(b.ConsumeTime,1,10) FROM ConsumeMaster b WHERE
+    b.KHConsumeSN=OLD.KHConsumeSN UNION ALL SELECT substr(a.ConsumeTime,1,10) FROM ConsumeMaster b INNER JOIN
+    ConsumeMaster a ON a.KHConsumeSN=b.JZDH WHERE b.KHConsumeSN=OLD.KHConsumeSN);
+END;
+)SQL";
+
+// The same on the server, one function per table.
+const char *const kPgTriggers = R"SQL(
+CREATE OR REPLACE FUNCTION rptday_master_stale() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF TG_OP <> 'INSERT' THEN
+    DELETE FROM RptDay WHERE Day IN (substr(OLD.ConsumeTime,1,10),
+      (SELECT substr(ConsumeTime,1,10) FROM ConsumeMaster WHERE KHConsumeSN=OLD.JZDH));
+  END IF;
+  IF TG_OP <> 'DELETE' THEN
+    DELETE FROM RptDay WHERE Day IN (substr(NEW.ConsumeTime,1,10),
+      (SELECT substr(ConsumeTime,1,10) FROM ConsumeMaster WHERE KHConsumeSN=NEW.JZDH));
+  END IF;
+  RETURN NULL;
+END $$;
+CREATE OR REPLACE FUNCTION rptday_detail_stale() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+  sn citext;
+BEGIN
+  FOR sn IN SELECT x FROM (VALUES (CASE WHEN TG_OP <> 'INSERT' THEN OLD.KHConsumeSN END),
+                                  (CASE WHEN TG_OP <> 'DELETE' THEN NEW.KHConsumeSN END)) v(x)
+            WHERE x IS NOT NULL LOOP
+    DELETE FROM RptDay WHERE Day IN (SELECT substr(b.ConsumeTime,1,10) FROM ConsumeMaster b WHERE
+      b.KHConsumeSN=sn UNION ALL SELECT substr(a.ConsumeTime,1,10) FROM ConsumeMaster b INNER JOIN
+      ConsumeMaster a ON a.KHConsumeSN=b.JZDH WHERE b.KHConsumeSN=sn);
+  END LOOP;
+  RETURN NULL;
+END $$;
+CREATE TRIGGER tr_RptDay_master AFTER INSERT OR UPDATE OR DELETE ON ConsumeMaster
+  FOR EACH ROW EXECUTE FUNCTION rptday_master_stale();
+CREATE TRIGGER tr_RptDay_detail AFTER INSERT OR UPDATE OR DELETE ON ConsumeDetail
+  FOR EACH ROW EXECUTE FUNCTION rptday_detail_stale();
+)SQL";
+
+void createSummaries(Database &db) {
+    db.execScript(db.ddl(QString::fromUtf8(kSummaryTables)));
+    createSummaryTriggers(db);
+}
+
 void seed(Database &db) {
     const Params admin{{QStringLiteral(":id"), QStringLiteral("admin")},
                        {QStringLiteral(":name"), QStringLiteral("系统管理员")},
@@ -421,6 +522,7 @@ void seed(Database &db) {
 
 void createCurrent(Database &db) {
     db.execScript(db.ddl(QString::fromUtf8(kTables)));
+    createSummaries(db);
     seed(db);
 }
 
@@ -494,6 +596,27 @@ QString initialFrontDeskPassword() {
     return QStringLiteral("001");
 }
 
+void createSummaryTriggers(Database &db) {
+    db.execScript(QString::fromUtf8(db.engine() == Database::Engine::PostgreSQL ? kPgTriggers : kSqliteTriggers));
+}
+
+void dropSummaryTriggers(Database &db) {
+    if (db.engine() == Database::Engine::PostgreSQL) {
+        db.execScript(QStringLiteral("DROP TRIGGER IF EXISTS tr_RptDay_master ON ConsumeMaster;"
+                                     "DROP TRIGGER IF EXISTS tr_RptDay_detail ON ConsumeDetail;"));
+        return;
+    }
+    for (const char *t : {"master_ins", "master_upd", "master_del", "detail_ins", "detail_upd", "detail_del"})
+        db.execScript(QStringLiteral("DROP TRIGGER IF EXISTS tr_RptDay_%1").arg(QLatin1String(t)));
+}
+
+bool isSummaryTable(const QString &table) {
+    for (const char *t : {"RptDay", "RptLineDay", "RptItemDay"})
+        if (table.compare(QLatin1String(t), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 int version(Database &db) {
     if (!db.tableExists(QStringLiteral("schema_version")))
         return db.tableExists(QStringLiteral("ConsumeMaster")) ? -1 : 0;
@@ -524,8 +647,19 @@ void migrate3to4(Database &db) {
                            "where XFFWBH<>''"));
 }
 
+// The reports' day summaries, empty: they fill as the reports ask for days.
+void migrate4to5(Database &db) {
+    // Derived rows only: tables of these names already there (a file marked older than it is) are
+    // dropped and made anew.
+    dropSummaryTriggers(db);
+    db.execScript(QStringLiteral("DROP TABLE IF EXISTS RptDay; DROP TABLE IF EXISTS RptLineDay; "
+                                 "DROP TABLE IF EXISTS RptItemDay;"));
+    createSummaries(db);
+}
+
 void migrate(Database &db) {
     db.learnNames(QString::fromUtf8(kTables));
+    db.learnNames(QString::fromUtf8(kSummaryTables));
     // A quick look outside the write lock: a newer file is refused before anything is written.
     const int seen = version(db);
     refuseNewer(seen);
@@ -547,8 +681,8 @@ void migrate(Database &db) {
         db.execScript(QStringLiteral("create table schema_version(version integer not null)"));
     } else {
         using Step = void (*)(Database &);
-        static const Step steps[] = {nullptr, migrate1to2, migrate2to3,
-                                     migrate3to4}; // steps[v] brings version v to v + 1
+        static const Step steps[] = {nullptr, migrate1to2, migrate2to3, migrate3to4,
+                                     migrate4to5}; // steps[v] brings version v to v + 1
         for (int v = current; v < kCurrentVersion; ++v)
             steps[v](db);
         db.exec(QStringLiteral("delete from schema_version"));

@@ -9,7 +9,9 @@ class Database;
 namespace schema {
 
 // 1: the first release (money as REAL yuan). 2: money as INTEGER fen.
-inline constexpr int kCurrentVersion = 4;
+// 3: the board's hand-card index. 4: the index of the lines an attendant served. 5: the reports' day
+// summaries (RptDay, RptLineDay, RptItemDay) and the triggers that mark their days stale.
+inline constexpr int kCurrentVersion = 5;
 
 // Brings the database up to the current version in one write transaction: on an empty file this
 // creates every table with its indexes and seed rows; an older file is migrated. A file of a newer
@@ -18,6 +20,13 @@ void migrate(Database &db);
 
 // The schema version of the file: 0 for an empty file, -1 for tables without a version.
 int version(Database &db);
+
+// The triggers that take a day out of RptDay when a bill or a line of it changes. A bulk copy
+// drops them, fills the tables (leaving the summaries empty) and creates them again.
+void createSummaryTriggers(Database &db);
+void dropSummaryTriggers(Database &db);
+// RptDay, RptLineDay and RptItemDay: derived from the bills, never copied.
+bool isSummaryTable(const QString &table);
 
 // The money columns (INTEGER fen) of every table that has them.
 QHash<QString, QStringList> moneyColumns();

@@ -9,6 +9,7 @@
 #include "common/gridprinter.h"
 #include "common/guard.h"
 #include "common/outcomeview.h"
+#include "reports/daysummary.h"
 #include "reports/xlsxexport.h"
 
 #include <QDateEdit>
@@ -129,6 +130,18 @@ void QueryWindow::runShowingBusy(const std::function<void()> &fn) {
 
 void QueryWindow::guardedQuery(const std::function<void()> &fn) {
     guard::run(m_ctx, QStringLiteral("查询"), [this, &fn] { runShowingBusy(fn); });
+}
+
+bool QueryWindow::summariseDays(const QDate &from, const QDate &to) {
+    std::unique_ptr<ProgressReport> progress;
+    const bool done = daysummary::refresh(m_ctx.database(), from, to, [&](int days, int total) {
+        if (!progress)
+            progress = m_ctx.prompts->progress(QStringLiteral("正在汇总每日营业数据，请稍候..."), total);
+        return progress->step(days);
+    });
+    if (!done)
+        m_ctx.prompts->info(QStringLiteral("查询已取消。"));
+    return done;
 }
 
 void QueryWindow::query() {

@@ -56,6 +56,10 @@ protected:
     // Runs a query of the window (one tab's own button) as "查询(&Q)" does: under guard, with the
     // wait cursor and the status text shown until it returns.
     void guardedQuery(const std::function<void()> &fn);
+    // Brings the day sums of from..to up to date (reports/daysummary) before a report that reads
+    // them, with a progress dialog that can stop it when many days must be summed again. False
+    // when the person stopped it: the report is not run then.
+    bool summariseDays(const QDate &from, const QDate &to);
     // Called once before the first query when the window is shown (default dates, hidden panels).
     virtual void prepareFirstShow() {}
     void firstLoad() override;

@@ -140,7 +140,10 @@ void TfrmCX_XF::runDetail() {
     f.billNo = m_bill->text();
     for (int s = 0; s < 5; ++s)
         f.states[s] = m_states[s]->isChecked();
-    grid(0)->gridModel()->setQuery(m_ctx.database(), financequeries::detailQuery(f));
+    ReportQuery q = financequeries::detailQuery(f);
+    if (q.summary && !summariseDays(f.from, f.to))
+        return;
+    grid(0)->gridModel()->setQuery(m_ctx.database(), std::move(q));
 }
 
 void TfrmCX_XF::runStatistics() {

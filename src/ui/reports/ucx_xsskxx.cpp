@@ -115,6 +115,8 @@ void Tfrmcx_xsskxx::runQuery() {
 }
 
 void Tfrmcx_xsskxx::fillChart() {
+    if (!summariseDays(m_from->date(), m_to->date()))
+        return;
     const RowSet rs = salesqueries::itemSales(m_ctx.database(), m_staff->text(), m_from->date(), m_to->date());
     QChart *chart = m_chartView->chart();
     chart->removeAllSeries();

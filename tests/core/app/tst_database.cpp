@@ -22,21 +22,18 @@ private slots:
 
     void freshFileHasEveryTableAndSeeds() {
         TestApp app;
-        const QStringList expected{QStringLiteral("ConsumeMaster"), QStringLiteral("ConsumeDetail"),
-                                   QStringLiteral("SPXX"),          QStringLiteral("K_Room"),
-                                   QStringLiteral("ydxxb"),         QStringLiteral("KHGZXX"),
-                                   QStringLiteral("ygjbxx"),        QStringLiteral("CustomerInfo"),
-                                   QStringLiteral("CardInfo"),      QStringLiteral("RebateInfo"),
-                                   QStringLiteral("CardBill"),      QStringLiteral("JF_THSP"),
-                                   QStringLiteral("ZKSP"),          QStringLiteral("ConsumeItemInfo"),
-                                   QStringLiteral("ItemFL"),        QStringLiteral("ItemDepot"),
-                                   QStringLiteral("fwyxx"),         QStringLiteral("TKInfo"),
-                                   QStringLiteral("Users"),         QStringLiteral("UserPurviews"),
-                                   QStringLiteral("OpLog"),         QStringLiteral("SysParameters"),
-                                   QStringLiteral("TXSZ"),          QStringLiteral("smsset"),
-                                   QStringLiteral("sendSMS"),       QStringLiteral("ReceiveSMS"),
-                                   QStringLiteral("yddxb")};
-        QCOMPARE(expected.size(), 27);
+        const QStringList expected{
+            QStringLiteral("ConsumeMaster"), QStringLiteral("ConsumeDetail"), QStringLiteral("SPXX"),
+            QStringLiteral("K_Room"), QStringLiteral("ydxxb"), QStringLiteral("KHGZXX"), QStringLiteral("ygjbxx"),
+            QStringLiteral("CustomerInfo"), QStringLiteral("CardInfo"), QStringLiteral("RebateInfo"),
+            QStringLiteral("CardBill"), QStringLiteral("JF_THSP"), QStringLiteral("ZKSP"),
+            QStringLiteral("ConsumeItemInfo"), QStringLiteral("ItemFL"), QStringLiteral("ItemDepot"),
+            QStringLiteral("fwyxx"), QStringLiteral("TKInfo"), QStringLiteral("Users"), QStringLiteral("UserPurviews"),
+            QStringLiteral("OpLog"), QStringLiteral("SysParameters"), QStringLiteral("TXSZ"), QStringLiteral("smsset"),
+            QStringLiteral("sendSMS"), QStringLiteral("ReceiveSMS"), QStringLiteral("yddxb"),
+            // the reports' day summaries
+            QStringLiteral("RptDay"), QStringLiteral("RptLineDay"), QStringLiteral("RptItemDay")};
+        QCOMPARE(expected.size(), 30);
         // The file holds exactly these tables (and the version marker), no more and no fewer.
         QStringList actual;
         for (const QString &t : app.db().tables())

@@ -23,7 +23,11 @@ std::unique_ptr<Database> embeddedCentre(const QString &path) {
         "('K2',1,7,0,'2026-02-01 00:00:00');"
         "insert into ConsumeItemInfo(Description,TM,UnitPrice) values('足疗','ZL',8846),('搓背','CB',1999);"
         "delete from ConsumeItemInfo where TM='ZL';"
-        "insert into CustomerInfo(CustomerName,ZP) values('张三',x'00ff10');"));
+        "insert into CustomerInfo(CustomerName,ZP) values('张三',x'00ff10');"
+        "insert into ConsumeMaster(KHConsumeSN,ConsumeTime,JZDH) values('S1','2026-11-30 10:00:00','S1');"
+        "insert into ConsumeDetail(KHConsumeSN,ConItemName,Num,Cost) values('S1','足疗',1,8846);"
+        "insert into RptDay(Day) values('2026-11-30');"
+        "insert into RptLineDay(Day,LineCnt,Num,Cost,Paid) values('2026-11-30',1,1,8846,8846);"));
     return db;
 }
 
@@ -76,6 +80,8 @@ private slots:
         Database &to = *target.db;
         QCOMPARE(schema::version(to), schema::kCurrentVersion);
         for (const QString &t : from->tables()) {
+            if (schema::isSummaryTable(t))
+                continue;
             const QString count = QStringLiteral("select count(*) from %1").arg(t);
             QCOMPARE(to.scalar(count).toLongLong(), from->scalar(count).toLongLong());
         }
@@ -90,6 +96,13 @@ private slots:
         QCOMPARE(to.scalar(QStringLiteral("select ZP from CustomerInfo where CustomerName='张三'")).toByteArray(),
                  QByteArray::fromHex("00ff10"));
         QVERIFY(!to.inTransaction());
+        // The day summaries stay behind (the server sums its days when a report asks), and its
+        // triggers are back: a day marked current is taken out by a change to a line of it.
+        QCOMPARE(to.scalar(QStringLiteral("select count(*) from RptDay")).toInt(), 0);
+        QCOMPARE(to.scalar(QStringLiteral("select count(*) from RptLineDay")).toInt(), 0);
+        to.exec(QStringLiteral("insert into RptDay(Day) values('2026-11-30')"));
+        to.exec(QStringLiteral("update ConsumeDetail set Num=2 where KHConsumeSN='S1'"));
+        QCOMPARE(to.scalar(QStringLiteral("select count(*) from RptDay")).toInt(), 0);
     }
 
     // A second copy into the same database is refused and changes nothing there.

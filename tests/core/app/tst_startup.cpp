@@ -216,6 +216,24 @@ private slots:
         QVERIFY(app.db().indexes(QStringLiteral("ConsumeDetail")).contains(index, Qt::CaseInsensitive));
     }
 
+    // A file of the fourth version gains the reports' day summaries and their triggers, on either
+    // engine: a day marked current is taken out again by a line written on it.
+    void fourthVersionGainsTheDaySummaries() {
+        TestApp app;
+        schema::dropSummaryTriggers(app.db());
+        app.db().execScript(QStringLiteral("drop table RptDay; drop table RptLineDay; drop table RptItemDay; "
+                                           "update schema_version set version=4;"));
+        datamodule::close(*app.ctx);
+        datamodule::open(*app.ctx);
+        Database &db = app.db();
+        QCOMPARE(schema::version(db), schema::kCurrentVersion);
+        db.execScript(QStringLiteral("insert into ConsumeMaster(KHConsumeSN,ConsumeTime,JZDH) values('S1',"
+                                     "'2026-11-30 10:00:00','S1'); insert into RptDay(Day) values('2026-11-30');"));
+        db.exec(QStringLiteral("insert into ConsumeDetail(KHConsumeSN,ConItemName,Num) values('S1','足疗',1)"));
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from RptDay")).toInt(), 0);
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from RptLineDay")).toInt(), 0);
+    }
+
     // Two programs starting together on an empty folder: both start, one creates the schema.
     void twoProgramsStartingOnAnEmptyFolder() {
         QTemporaryDir dir;

@@ -6,7 +6,9 @@
 #include "frontdesk/consumption.h"
 #include "frontdesk/handcards.h"
 #include "frontdesk/reversal.h"
+#include "reports/daysummary.h"
 #include "reports/financequeries.h"
+#include "reports/salesqueries.h"
 
 #include <QTest>
 
@@ -199,6 +201,99 @@ private slots:
         some.staff = QStringLiteral("02");
         QCOMPARE(detail(db, some).size(), 0);
         QCOMPARE(settleText(9), QStringLiteral("未知状态"));
+    }
+
+    // The financial totals and the sales chart read kept day sums. After every kind of change to a
+    // bill or a line (from this or another workstation), they still equal a walk of the lines
+    // themselves, over every filter the sums can answer.
+    void keptTotalsFollowEveryWrite() {
+        TestApp app;
+        Database &db = app.db();
+        header(db, QStringLiteral("D0"), QStringLiteral("2026-11-23 23:59:59"));
+        header(db, QStringLiteral("D1"), QStringLiteral("2026-11-24 00:00:00"), 1, 80);
+        header(db, QStringLiteral("D2"), QStringLiteral("2026-12-02 00:00:00"), 2);
+        header(db, QStringLiteral("D3"), QStringLiteral("2026-12-02 00:00:01"));
+        header(db, QStringLiteral("D4"), QStringLiteral("2026-11-30 10:00:00"), 0);
+        header(db, QStringLiteral("D5"), QStringLiteral("2026-11-30 10:00:00"), 4);
+        header(db, QStringLiteral("D6"), QStringLiteral("2026-11-30 10:00:00"), 1, 100, {}, {}, {}, 1);
+        header(db, QStringLiteral("H1"), QStringLiteral("2026-11-27 12:00:00"), 1, 90);
+        header(db, QStringLiteral("M1"), QStringLiteral("2026-11-25 08:00:00"));
+        for (const char *sn : {"D0", "D2", "D3", "D4", "D5", "D6", "M1"})
+            line(db, QString::fromLatin1(sn), QStringLiteral("足疗"), yuan("10"));
+        line(db, QStringLiteral("D1"), QStringLiteral("足疗"), yuan("50"));
+        line(db, QStringLiteral("D1"), QStringLiteral("茶水"), yuan("8"), 0);
+        line(db, QStringLiteral("D1"), QStringLiteral("可乐"), yuan("-5.5"), 100, 1);
+        for (int i = 0; i < 3; ++i) // 0.045 each: 0.04 a line, 0.12 in all (0.135 unrounded)
+            line(db, QStringLiteral("H1"), QStringLiteral("茶水"), yuan("0.05"));
+
+        const QStringList fields{QStringLiteral("Num"), QStringLiteral("Cost"), QStringLiteral("SSJE")};
+        QVector<DetailFilter> filters{DetailFilter{}, allStates(), allStates(), allStates(), allStates()};
+        filters[0].from = kFrom;
+        filters[0].to = kTo;
+        filters[2].states[0] = filters[2].states[4] = true;
+        filters[3].staff = QStringLiteral("01");
+        filters[4].staff = QStringLiteral("02");
+        const auto check = [&](const char *step) {
+            for (int i = 0; i < filters.size(); ++i) {
+                const ReportQuery kept = detailQuery(filters[i]);
+                QVERIFY(kept.summary);
+                ReportQuery walked = kept;
+                walked.summary = {};
+                const reportquery::Summary a = reportquery::summarize(db, kept, fields);
+                const reportquery::Summary b = reportquery::summarize(db, walked, fields);
+                QVERIFY2(a.rows == b.rows && a.totals == b.totals, qPrintable(QStringLiteral("%1, filter %2: %3/%4")
+                                                                                  .arg(QLatin1String(step))
+                                                                                  .arg(i)
+                                                                                  .arg(a.rows)
+                                                                                  .arg(b.rows)));
+            }
+            QCOMPARE(daysummary::staleDays(db, kFrom, kTo), 0);
+            for (const QString &staff : {QString(), QStringLiteral("01")}) {
+                const RowSet chart = salesqueries::itemSales(db, staff, kFrom, kTo);
+                const RowSet lines = db.query(
+                    QStringLiteral("select ConItemName,sum(Num) as sl1,sum(RealPay) as je1 from ConsumeDetail inner "
+                                   "join ConsumeMaster on ConsumeDetail.KHConsumeSN=ConsumeMaster.KHConsumeSN where "
+                                   "IsCanceled=0 and ConsumeMaster.UserID like :u and ConsumeTime >= '2026-11-24' "
+                                   "and ConsumeTime < '2026-12-02' group by ConItemName order by ConItemName"),
+                    {{QStringLiteral(":u"), staff + QStringLiteral("%")}});
+                QVERIFY2(chart.rows == lines.rows, step);
+            }
+        };
+        check("seeded");
+        // What the walk gives on the seeded bills, so the comparison is not of two equal mistakes.
+        reportquery::Summary seeded = reportquery::summarize(db, detailQuery(allStates()), fields);
+        QCOMPARE(seeded.rows, 10); // D1 x3, H1 x3, D4, D5, M1 and D2 at midnight after the to-day
+        QCOMPARE(seeded.totals.value(QStringLiteral("SSJE")).toLongLong(), 4000 + 0 - 440 + 12 + 4 * 1000);
+        QVERIFY(!salesqueries::itemSales(db, {}, kFrom, kTo).rows.isEmpty());
+
+        const QStringList writes{
+            QStringLiteral("insert into ConsumeDetail(KHConsumeSN,ConItemName,Num,Cost,RealPay,Rebate) "
+                           "values('D1','搓背',2,3000,2400,100)"),
+            QStringLiteral("update ConsumeDetail set Cost=1234,RealPay=1000 where KHConsumeSN='D4'"),
+            QStringLiteral("delete from ConsumeDetail where KHConsumeSN='D5'"),
+            // M1 merged under D1: its lines move to D1's day in the financial report.
+            QStringLiteral("update ConsumeMaster set JZDH='D1' where KHConsumeSN='M1'"),
+            QStringLiteral("update ConsumeMaster set JZBZ=3 where KHConsumeSN='D1'"),
+            QStringLiteral("update ConsumeMaster set XFZL=90 where KHConsumeSN='D1'"),
+            QStringLiteral("update ConsumeMaster set IsCanceled=1 where KHConsumeSN='D4'"),
+            QStringLiteral("update ConsumeMaster set ConsumeTime='2026-11-28 09:00:00' where KHConsumeSN='D6'"),
+            QStringLiteral("update ConsumeMaster set IsCanceled=0 where KHConsumeSN='D6'"),
+            QStringLiteral("update ConsumeMaster set UserID='02' where KHConsumeSN='D1'"),
+            QStringLiteral("update ConsumeDetail set KHConsumeSN='H1' where KHConsumeSN='D1' and ConItemName='足疗'"),
+            QStringLiteral("update ConsumeMaster set ConsumeTime='2026-12-02 00:00:00' where KHConsumeSN='H1'"),
+            QStringLiteral("delete from ConsumeMaster where KHConsumeSN='D1'"),
+            QStringLiteral("insert into ConsumeMaster(KHConsumeSN,ConsumeTime,JZBZ,JZDH,UserID,XFZL) "
+                           "values('D1','2026-11-26 07:00:00',1,'D1','01',100)"),
+        };
+        for (const QString &sql : writes) {
+            db.exec(sql);
+            check(qPrintable(sql));
+        }
+        // Another workstation's write takes the day out just the same.
+        auto other = app.connectAgain();
+        other->exec(QStringLiteral("update ConsumeDetail set Cost=Cost+1 where KHConsumeSN='D1'"));
+        QVERIFY(daysummary::staleDays(db, kFrom, kTo) > 0);
+        check("other workstation");
     }
 
     void takingsByDay() {

@@ -242,8 +242,14 @@ private slots:
             const QByteArray whole = bytes(good);
             writeBytes(file, whole.left(whole.size() / 2));
         } else if (kind == QLatin1String("damaged")) {
+            // A few bytes inside the first page of the bill lines: the file opens, its check fails.
+            const qint64 page = app.db().scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+            const qint64 root =
+                app.db()
+                    .scalar(QStringLiteral("select rootpage from sqlite_master where name='ConsumeDetail'"))
+                    .toLongLong();
             QByteArray whole = bytes(good);
-            for (qsizetype i = whole.size() - 2048; i < whole.size() - 2000; ++i)
+            for (qsizetype i = (root - 1) * page + 48; i < (root - 1) * page + 96; ++i)
                 whole[i] = static_cast<char>(~whole[i]);
             writeBytes(file, whole);
         } else if (kind == QLatin1String("newer")) {

@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "reports/daysummary.h"
+
+#include "reports/billreports.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
+
+#include <tuple>
+
+namespace daysummary {
+namespace {
+
+QString midnight(const QDate &d) {
+    return dayKey(d) + QStringLiteral(" 00:00:00");
+}
+
+QSet<QString> currentDays(Database &db, const QDate &from, const QDate &to) {
+    QSet<QString> out;
+    Statement st = db.prepare(QStringLiteral("select Day from RptDay where Day >= :a and Day <= :b"));
+    st.bind(QStringLiteral(":a"), dayKey(from));
+    st.bind(QStringLiteral(":b"), dayKey(to));
+    while (st.next())
+        out.insert(st.value(0).toString());
+    return out;
+}
+
+QVector<QDate> staleList(Database &db, const QDate &from, const QDate &to) {
+    QVector<QDate> out;
+    if (!from.isValid() || !to.isValid() || from > to)
+        return out;
+    const QSet<QString> current = currentDays(db, from, to);
+    for (QDate d = from; d <= to; d = d.addDays(1))
+        if (!current.contains(dayKey(d)))
+            out << d;
+    return out;
+}
+
+// The statements that sum one day, prepared once for a whole rebuild.
+class DayBuilder {
+public:
+    explicit DayBuilder(Database &db)
+        : m_lines(db.prepare(QStringLiteral(
+              "select a.UserID,a.JZBZ,a.XFZL,Rebate,Num,Cost from (ConsumeMaster a inner join ConsumeMaster b on "
+              "a.KHConsumeSN=b.JZDH) inner join ConsumeDetail on ConsumeDetail.KHConsumeSN=b.KHConsumeSN "
+              "where a.IsCanceled=0 and a.ConsumeTime >= :d1 and a.ConsumeTime < :d2"))),
+          m_items(db.prepare(QStringLiteral(
+              "select ConsumeMaster.UserID,ConItemName,sum(Num),sum(RealPay) from ConsumeDetail inner join "
+              "ConsumeMaster on ConsumeDetail.KHConsumeSN=ConsumeMaster.KHConsumeSN where IsCanceled=0 and "
+              "ConsumeTime >= :d1 and ConsumeTime < :d2 group by ConsumeMaster.UserID,ConItemName"))),
+          m_clear(db.prepare(QStringLiteral("delete from RptLineDay where Day=:d"))),
+          m_clearItems(db.prepare(QStringLiteral("delete from RptItemDay where Day=:d"))),
+          m_addLines(db.prepare(QStringLiteral("insert into RptLineDay(Day,UserID,JZBZ,LineCnt,Num,Cost,Paid) "
+                                               "values(:d,:u,:z,:n,:num,:cost,:paid)"))),
+          m_addItems(db.prepare(
+              QStringLiteral("insert into RptItemDay(Day,UserID,ConItemName,Num,RealPay) values(:d,:u,:i,:num,:pay)"))),
+          m_mark(db.prepare(QStringLiteral("insert into RptDay(Day) values(:d)"))) {}
+
+    void build(const QDate &day) {
+        const QString key = dayKey(day);
+        for (Statement *st : {&m_clear, &m_clearItems}) {
+            st->bind(QStringLiteral(":d"), key);
+            st->exec();
+            st->reset();
+        }
+        struct Sums {
+            qint64 lines = 0, num = 0, cost = 0, paid = 0;
+        };
+        // Keyed by operator and state, in the order first met (a stable order for the rows).
+        QHash<std::pair<QString, int>, int> at;
+        QVector<std::pair<std::pair<QString, int>, Sums>> groups;
+        m_lines.bind(QStringLiteral(":d1"), midnight(day));
+        m_lines.bind(QStringLiteral(":d2"), midnight(day.addDays(1)));
+        while (m_lines.next()) {
+            const std::pair<QString, int> k{m_lines.value(0).toString(), m_lines.value(1).toInt()};
+            auto it = at.constFind(k);
+            if (it == at.constEnd()) {
+                it = at.insert(k, static_cast<int>(groups.size()));
+                groups.append({k, Sums{}});
+            }
+            Sums &s = groups[*it].second;
+            const Money cost = m_lines.money(5);
+            ++s.lines;
+            s.num += m_lines.value(4).toLongLong();
+            s.cost += cost.fen();
+            s.paid += billreports::received(cost, static_cast<int>(m_lines.value(3).toLongLong()),
+                                            m_lines.value(2).toDouble())
+                          .fen();
+        }
+        m_lines.reset();
+        for (const auto &[k, s] : groups) {
+            m_addLines.bind(QStringLiteral(":d"), key);
+            m_addLines.bind(QStringLiteral(":u"), k.first);
+            m_addLines.bind(QStringLiteral(":z"), k.second);
+            m_addLines.bind(QStringLiteral(":n"), s.lines);
+            m_addLines.bind(QStringLiteral(":num"), s.num);
+            m_addLines.bind(QStringLiteral(":cost"), s.cost);
+            m_addLines.bind(QStringLiteral(":paid"), s.paid);
+            m_addLines.exec();
+            m_addLines.reset();
+        }
+        m_items.bind(QStringLiteral(":d1"), midnight(day));
+        m_items.bind(QStringLiteral(":d2"), midnight(day.addDays(1)));
+        QVector<std::tuple<QString, QString, qint64, qint64>> items;
+        while (m_items.next())
+            items.append({m_items.value(0).toString(), m_items.value(1).toString(), m_items.value(2).toLongLong(),
+                          m_items.value(3).toLongLong()});
+        m_items.reset();
+        for (const auto &[user, item, num, pay] : items) {
+            m_addItems.bind(QStringLiteral(":d"), key);
+            m_addItems.bind(QStringLiteral(":u"), user);
+            m_addItems.bind(QStringLiteral(":i"), item);
+            m_addItems.bind(QStringLiteral(":num"), num);
+            m_addItems.bind(QStringLiteral(":pay"), pay);
+            m_addItems.exec();
+            m_addItems.reset();
+        }
+        m_mark.bind(QStringLiteral(":d"), key);
+        m_mark.exec();
+        m_mark.reset();
+    }
+
+private:
+    Statement m_lines, m_items, m_clear, m_clearItems, m_addLines, m_addItems, m_mark;
+};
+
+} // namespace
+
+QString dayKey(const QDate &day) {
+    return day.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+int staleDays(Database &db, const QDate &from, const QDate &to) {
+    return static_cast<int>(staleList(db, from, to).size());
+}
+
+bool refresh(Database &db, const QDate &from, const QDate &to, const std::function<bool(int, int)> &progress) {
+    const QVector<QDate> stale = staleList(db, from, to);
+    if (stale.isEmpty())
+        return true;
+    const int total = static_cast<int>(stale.size());
+    int done = 0;
+    if (progress && !progress(0, total))
+        return false;
+    while (done < total) {
+        // One step: as many days as fit in about a fifth of a second, at least one.
+        Transaction tx(db);
+        // On the server the triggers' deletes wait for this lock, so a line written while the days
+        // are summed takes its day out again once this commits; a writer already under way is
+        // waited for here. Two workstations rebuilding at once take turns.
+        if (db.engine() == Database::Engine::PostgreSQL)
+            db.exec(QStringLiteral("lock table RptDay in exclusive mode"));
+        const QSet<QString> current = currentDays(db, stale[done], stale[total - 1]);
+        DayBuilder builder(db);
+        QElapsedTimer step;
+        step.start();
+        do {
+            if (!current.contains(dayKey(stale[done])))
+                builder.build(stale[done]);
+            ++done;
+        } while (done < total && step.elapsed() < 200);
+        tx.commit();
+        if (progress && !progress(done, total) && done < total)
+            return false;
+    }
+    return true;
+}
+
+} // namespace daysummary
