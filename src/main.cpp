@@ -10,6 +10,7 @@
 #include "app/uTarvelxyMain.h"
 #include "common/guardedapp.h"
 #include "common/qtprompts.h"
+#include "reports/daysummary.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -207,6 +208,11 @@ int main(int argc, char *argv[]) {
         // Without a window manager a frameless window is not maximised: size it to the screen first.
         main.setGeometry(main.screen()->availableGeometry());
         main.showMaximized();
+        // Past days' report sums are brought up to date while nobody is in a dialog.
+        daysummary::Keeper keeper(ctx);
+        keeper.setGate(
+            [] { return QApplication::activeModalWidget() == nullptr && !QApplication::activePopupWidget(); });
+        keeper.start();
         rc = QApplication::exec();
     }
     datamodule::close(ctx);

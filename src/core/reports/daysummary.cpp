@@ -3,10 +3,14 @@
 
 #include "reports/billreports.h"
 
+#include "app/clock.h"
+#include "app/errorlog.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <tuple>
 
 namespace daysummary {
@@ -135,6 +139,31 @@ int staleDays(Database &db, const QDate &from, const QDate &to) {
     return static_cast<int>(staleList(db, from, to).size());
 }
 
+namespace {
+// Sums days[done..] in one transaction of about budgetMs (at least one day); returns the index of
+// the first day not summed yet.
+int step(Database &db, const QVector<QDate> &days, int done, int budgetMs) {
+    Transaction tx(db);
+    // On the server the triggers' deletes wait for this lock, so a line written while the days
+    // are summed takes its day out again once this commits; a writer already under way is
+    // waited for here. Two workstations rebuilding at once take turns.
+    if (db.engine() == Database::Engine::PostgreSQL)
+        db.exec(QStringLiteral("lock table RptDay in exclusive mode"));
+    const auto [lo, hi] = std::minmax_element(days.begin() + done, days.end());
+    const QSet<QString> current = currentDays(db, *lo, *hi);
+    DayBuilder builder(db);
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (!current.contains(dayKey(days[done])))
+            builder.build(days[done]);
+        ++done;
+    } while (done < days.size() && clock.elapsed() < budgetMs);
+    tx.commit();
+    return done;
+}
+} // namespace
+
 bool refresh(Database &db, const QDate &from, const QDate &to, const std::function<bool(int, int)> &progress) {
     const QVector<QDate> stale = staleList(db, from, to);
     if (stale.isEmpty())
@@ -144,27 +173,52 @@ bool refresh(Database &db, const QDate &from, const QDate &to, const std::functi
     if (progress && !progress(0, total))
         return false;
     while (done < total) {
-        // One step: as many days as fit in about a fifth of a second, at least one.
-        Transaction tx(db);
-        // On the server the triggers' deletes wait for this lock, so a line written while the days
-        // are summed takes its day out again once this commits; a writer already under way is
-        // waited for here. Two workstations rebuilding at once take turns.
-        if (db.engine() == Database::Engine::PostgreSQL)
-            db.exec(QStringLiteral("lock table RptDay in exclusive mode"));
-        const QSet<QString> current = currentDays(db, stale[done], stale[total - 1]);
-        DayBuilder builder(db);
-        QElapsedTimer step;
-        step.start();
-        do {
-            if (!current.contains(dayKey(stale[done])))
-                builder.build(stale[done]);
-            ++done;
-        } while (done < total && step.elapsed() < 200);
-        tx.commit();
+        // One step: as many days as fit in about a fifth of a second.
+        done = step(db, stale, done, 200);
         if (progress && !progress(done, total) && done < total)
             return false;
     }
     return true;
+}
+
+int refreshPast(Database &db, const QDate &today, int budgetMs) {
+    const QString first =
+        db.query(QStringLiteral("select min(ConsumeTime) from ConsumeMaster")).rows.value(0).value(0).toString();
+    const QDate from = QDate::fromString(first.left(10), QStringLiteral("yyyy-MM-dd"));
+    QVector<QDate> stale = staleList(db, from, today.addDays(-1));
+    if (stale.isEmpty())
+        return 0;
+    std::reverse(stale.begin(), stale.end()); // the latest days are the likeliest to be asked for
+    return static_cast<int>(stale.size()) - step(db, stale, 0, budgetMs);
+}
+
+Keeper::Keeper(AppContext &ctx, QObject *parent) : QObject(parent), m_ctx(ctx) {
+    m_timer.setSingleShot(false);
+    connect(&m_timer, &QTimer::timeout, this, &Keeper::tick);
+}
+
+void Keeper::start(int intervalMs, int budgetMs) {
+    m_budgetMs = budgetMs;
+    m_timer.start(intervalMs);
+}
+
+bool Keeper::isActive() const {
+    return m_timer.isActive();
+}
+
+void Keeper::tick() {
+    // Never inside someone else's transaction (a dialog's event loop may run while one is open).
+    if (!m_ctx.db || m_ctx.db->inTransaction() || (m_gate && !m_gate()))
+        return;
+    try {
+        if (refreshPast(*m_ctx.db, m_ctx.clock->now().date(), m_budgetMs) > 0)
+            return;
+    } catch (const DbError &e) {
+        // The reports sum what they need themselves; the background work just stops.
+        errorlog::write(QStringLiteral("每日营业数据汇总"), e);
+    }
+    m_timer.stop();
+    emit finished();
 }
 
 } // namespace daysummary

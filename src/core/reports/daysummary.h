@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/appcontext.h"
 #include "app/database.h"
 
 #include <QDate>
+#include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 
@@ -34,6 +37,37 @@ bool refresh(Database &db, const QDate &from, const QDate &to,
 
 // How many days from..to are not current.
 int staleDays(Database &db, const QDate &from, const QDate &to);
+
+// One short step of background work: sums, in one transaction of about budgetMs (at least one
+// day), the days before `today` that are not current, the latest first, from the first bill's day.
+// Returns how many such days are left.
+int refreshPast(Database &db, const QDate &today, int budgetMs);
+
+// Keeps the sums of past days current while the program runs, a short step at a time, so that the
+// first report over a long period reads sums rather than summing every day first. Steps are skipped
+// while a transaction is open; once every past day is current (or a step fails, which is logged) it
+// stops and says finished(). Today's sums change with every bill: the reports bring them up to date.
+class Keeper : public QObject {
+    Q_OBJECT
+public:
+    // The context's connection is looked up at every step (a restore replaces it).
+    explicit Keeper(AppContext &ctx, QObject *parent = nullptr);
+    void start(int intervalMs = 250, int budgetMs = 40);
+    bool isActive() const;
+    // Steps run only while this says yes (the program: no dialog open).
+    void setGate(std::function<bool()> gate) { m_gate = std::move(gate); }
+
+signals:
+    void finished();
+
+private:
+    void tick();
+
+    AppContext &m_ctx;
+    std::function<bool()> m_gate;
+    QTimer m_timer;
+    int m_budgetMs = 40;
+};
 
 // "yyyy-MM-dd" as the summary tables key a day.
 QString dayKey(const QDate &day);

@@ -10,6 +10,7 @@
 #include "reports/financequeries.h"
 #include "reports/salesqueries.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace financequeries;
@@ -294,6 +295,53 @@ private slots:
         other->exec(QStringLiteral("update ConsumeDetail set Cost=Cost+1 where KHConsumeSN='D1'"));
         QVERIFY(daysummary::staleDays(db, kFrom, kTo) > 0);
         check("other workstation");
+    }
+
+    // The program sums past days in short steps while it is idle: never while a dialog is open or a
+    // transaction is, never today, and the same sums as a report's own refresh.
+    void keeperSumsPastDaysInTheBackground() {
+        TestApp app; // today is 2026-12-01
+        Database &db = app.db();
+        header(db, QStringLiteral("P1"), QStringLiteral("2026-11-20 23:59:59"));
+        header(db, QStringLiteral("P2"), QStringLiteral("2026-11-28 00:00:00"), 2, 85);
+        header(db, QStringLiteral("P3"), QStringLiteral("2026-11-30 18:00:00"), 0);
+        header(db, QStringLiteral("T1"), QStringLiteral("2026-12-01 09:00:00"));
+        for (const char *sn : {"P1", "P2", "P3", "T1"})
+            line(db, QString::fromLatin1(sn), QStringLiteral("足疗"), yuan("12.35"));
+        const auto kept = [&db] { return db.query(QStringLiteral("select count(*) from RptDay")).rows[0][0].toInt(); };
+
+        bool open = false;
+        daysummary::Keeper keeper(*app.ctx);
+        keeper.setGate([&open] { return !open; });
+        QSignalSpy finished(&keeper, &daysummary::Keeper::finished);
+        keeper.start(1, 1);
+        open = true;
+        QTest::qWait(30);
+        QCOMPARE(kept(), 0);
+        open = false;
+        {
+            Transaction tx(db);
+            QTest::qWait(30);
+            QCOMPARE(kept(), 0);
+        }
+        QTRY_COMPARE(finished.count(), 1);
+        QVERIFY(!keeper.isActive());
+        QCOMPARE(daysummary::staleDays(db, QDate(2026, 11, 20), QDate(2026, 11, 30)), 0);
+        QCOMPARE(kept(), 11); // 11-20 to 11-30, nothing before the first bill, not today
+        QCOMPARE(daysummary::staleDays(db, kTo, kTo), 1);
+
+        DetailFilter f = allStates();
+        f.from = QDate(2026, 11, 20);
+        f.to = QDate(2026, 11, 29);
+        const QStringList fields{QStringLiteral("Num"), QStringLiteral("Cost"), QStringLiteral("SSJE")};
+        ReportQuery walked = detailQuery(f);
+        walked.summary = {};
+        const reportquery::Summary a = reportquery::summarize(db, detailQuery(f), fields);
+        const reportquery::Summary b = reportquery::summarize(db, walked, fields);
+        QCOMPARE(a.rows, 2);
+        QCOMPARE(a.rows, b.rows);
+        QCOMPARE(a.totals, b.totals);
+        QCOMPARE(a.totals.value(QStringLiteral("SSJE")).toLongLong(), 1235 + 1050); // 12.35 x 85 % = 10.4975
     }
 
     void takingsByDay() {
