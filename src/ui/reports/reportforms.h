@@ -17,6 +17,9 @@ inline QDateEdit *dateEdit(const QString &objectName, QWidget *parent) {
     d->setObjectName(objectName);
     d->setCalendarPopup(true);
     d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    // The style sheet's padding and drop-down button leave the size hint a little short: the date
+    // itself always shows in full, with room before the button.
+    d->setMinimumWidth(d->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 50);
     return d;
 }
 
