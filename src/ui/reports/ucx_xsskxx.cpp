@@ -138,6 +138,10 @@ void Tfrmcx_xsskxx::fillChart() {
     series->setLabelsVisible(true);
     series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     series->setLabelsPrecision(12);
+    // Side by side, the figures of more than a dozen bars run into each other: stand them upright.
+    const bool upright = names.size() > 12;
+    if (upright)
+        series->setLabelsAngle(-90);
     chart->addSeries(series);
     auto *x = new QBarCategoryAxis;
     x->append(names);
@@ -148,8 +152,8 @@ void Tfrmcx_xsskxx::fillChart() {
     auto *y = new QValueAxis;
     y->setTitleText(QStringLiteral("数量"));
     y->setLabelFormat(QStringLiteral("%d"));
-    // Room above the tallest bar for its label, then whole-number ticks.
-    y->setRange(0, static_cast<double>(top + std::max<qint64>(1, top / 8)));
+    // Room above the tallest bar for its label (an upright one needs more), then whole-number ticks.
+    y->setRange(0, static_cast<double>(top + std::max<qint64>(1, top / (upright ? 2 : 8))));
     y->applyNiceNumbers();
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
