@@ -107,6 +107,14 @@ QString rateText(int rebate, double xfzl) {
     return Money::fromFen(Money::divHalfEven(units, 10000)).toString();
 }
 
+QString stateCondition(const QString &column, const bool (&states)[5]) {
+    QString out;
+    for (int i = 0; i < 5; ++i)
+        if (states[i])
+            out += QStringLiteral(" or %1=%2").arg(column).arg(i);
+    return out.isEmpty() ? out : QStringLiteral(" and (1=2") + out + QLatin1Char(')');
+}
+
 ReportQuery dailyLinesQuery(const QDate &day, bool includeOpen) {
     QStringList sql{QStringLiteral("select a.KHConsumeSN as KHConsumeSN,a.ConsumeTime as ConsumeTime,ConItemName,"
                                    "Rebate,Price,Num,Cost,RealPay,a.UserID as userid,ItemFlag,a.JZBZ as JZBZ,"
@@ -220,12 +228,8 @@ void addFilters(QStringList &sql, Params &params, const BillFilter &f, const QSt
         sql << QStringLiteral(" and ") + filter.sql;
         params.insert(params.end(), filter.params.begin(), filter.params.end());
     }
-    QString states;
-    for (int i = 0; i < 5; ++i)
-        if (f.states[i])
-            states += QStringLiteral(" or JZBZ=%1").arg(i);
-    if (!states.isEmpty())
-        sql << QStringLiteral(" and (1=2") + states + QStringLiteral(")");
+    if (const QString states = stateCondition(QStringLiteral("JZBZ"), f.states); !states.isEmpty())
+        sql << states;
     if (f.invoice == 1)
         sql << QStringLiteral(" and FPBZ=1");
     else if (f.invoice == 2)

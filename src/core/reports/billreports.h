@@ -24,6 +24,10 @@ QString stateText(int jzbz);
 Money received(Money cost, int rebate, double xfzl);
 // XFZL x Rebate / 100 as "0.00".
 QString rateText(int rebate, double xfzl);
+
+// " and (1=2 or col=0 or col=3)" for the settlement states ticked (JZBZ 0..4); empty when none is
+// ticked, which lists every state. Only fixed digits go into the text.
+QString stateCondition(const QString &column, const bool (&states)[5]);
 // For ReportQuery::lineAmount: the computed column `field` as received() gives it from the
 // selected Cost, Rebate and XFZL, read straight from the statement.
 std::function<ReportQuery::LineAmount(const QString &, const QStringList &)> receivedAmount(const QString &field);

@@ -54,12 +54,8 @@ ReportQuery linesQuery(const LineFilter &f) {
         addPrefix(sql, params, prefixFilter(QStringLiteral("a.UserID"), QStringLiteral(":czy"), f.operatorId));
     if (!f.bill.isEmpty())
         addPrefix(sql, params, prefixFilter(QStringLiteral("a.KHConsumeSN"), QStringLiteral(":dh"), f.bill));
-    QString states;
-    for (int i = 0; i < 5; ++i)
-        if (f.states[i])
-            states += QStringLiteral(" or a.JZBZ=%1").arg(i);
-    if (!states.isEmpty())
-        sql << QStringLiteral(" and (1=2") + states + QStringLiteral(")");
+    if (const QString states = billreports::stateCondition(QStringLiteral("a.JZBZ"), f.states); !states.isEmpty())
+        sql << states;
     if (!f.attendant.isEmpty())
         addPrefix(sql, params, likeFilter(QStringLiteral("XFFWBH"), QStringLiteral(":fw"), f.attendant));
     if (f.method == 0)

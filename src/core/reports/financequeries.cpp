@@ -75,12 +75,8 @@ ReportQuery detailBetween(const DetailFilter &f, const QString &lo, const QStrin
         addFilter(lines, params, prefixFilter(QStringLiteral("a.UserID"), QStringLiteral(":yg"), f.staff));
     if (!f.billNo.isEmpty())
         addFilter(lines, params, prefixFilter(QStringLiteral("a.KHConsumeSN"), QStringLiteral(":dh"), f.billNo));
-    QString states;
-    for (int s = 0; s < 5; ++s)
-        if (f.states[s])
-            states += QStringLiteral(" or a.JZBZ=%1").arg(s); // a fixed digit, never typed text
-    if (!states.isEmpty())
-        lines << QStringLiteral(" and (1=2") + states + QStringLiteral(")");
+    if (const QString states = billreports::stateCondition(QStringLiteral("a.JZBZ"), f.states); !states.isEmpty())
+        lines << states;
     ReportQuery q{lines.join(QLatin1Char('\n')),
                   QStringLiteral(" order by a.ConsumeTime,a.KHConsumeSN,b.KHConsumeSN,ConsumeDetail.ID"), params};
     q.computed = {QStringLiteral("ItemText"), QStringLiteral("ZL"), QStringLiteral("SSJE"),
@@ -110,12 +106,8 @@ std::optional<reportquery::Summary> keptSummary(Database &db, const DetailFilter
     Params params{{QStringLiteral(":a"), daysummary::dayKey(f.from)}, {QStringLiteral(":b"), daysummary::dayKey(f.to)}};
     if (!f.staff.isEmpty())
         addFilter(lines, params, prefixFilter(QStringLiteral("UserID"), QStringLiteral(":yg"), f.staff));
-    QString states;
-    for (int s = 0; s < 5; ++s)
-        if (f.states[s])
-            states += QStringLiteral(" or JZBZ=%1").arg(s); // a fixed digit, never typed text
-    if (!states.isEmpty())
-        lines << QStringLiteral(" and (1=2") + states + QStringLiteral(")");
+    if (const QString states = billreports::stateCondition(QStringLiteral("JZBZ"), f.states); !states.isEmpty())
+        lines << states;
     const QVector<QVariant> sums = db.query(lines.join(QLatin1Char('\n')), params).rows.value(0);
     const QString edge = midnight(f.to.addDays(1));
     const reportquery::Summary atMidnight = reportquery::summarize(db, detailBetween(f, edge, edge), fields);

@@ -83,6 +83,23 @@ QString billWith(TestApp &app, const QString &card, const QList<qint64> &items) 
 const QDate kFrom(2026, 11, 24);
 const QDate kTo(2026, 12, 1);
 
+// Bills on both sides of the period's bounds (kFrom..kTo), in every state, with one line each; D1
+// (at 80 %) has a normal, a free and a returned line.
+void boundBills(Database &db) {
+    header(db, QStringLiteral("D0"), QStringLiteral("2026-11-23 23:59:59"));
+    header(db, QStringLiteral("D1"), QStringLiteral("2026-11-24 00:00:00"), 1, 80);
+    header(db, QStringLiteral("D2"), QStringLiteral("2026-12-02 00:00:00"), 2);
+    header(db, QStringLiteral("D3"), QStringLiteral("2026-12-02 00:00:01"));
+    header(db, QStringLiteral("D4"), QStringLiteral("2026-11-30 10:00:00"), 0);
+    header(db, QStringLiteral("D5"), QStringLiteral("2026-11-30 10:00:00"), 4);
+    header(db, QStringLiteral("D6"), QStringLiteral("2026-11-30 10:00:00"), 1, 100, {}, {}, {}, 1);
+    for (const char *sn : {"D0", "D2", "D3", "D4", "D5", "D6"})
+        line(db, QString::fromLatin1(sn), QStringLiteral("足疗"), yuan("10"));
+    line(db, QStringLiteral("D1"), QStringLiteral("足疗"), yuan("50"));
+    line(db, QStringLiteral("D1"), QStringLiteral("茶水"), yuan("8"), 0);
+    line(db, QStringLiteral("D1"), QStringLiteral("可乐"), yuan("-5.5"), 100, 1);
+}
+
 DetailFilter allStates() {
     DetailFilter f;
     f.from = kFrom;
@@ -165,18 +182,7 @@ private slots:
     void detailBoundsAndStates() {
         TestApp app;
         Database &db = app.db();
-        header(db, QStringLiteral("D0"), QStringLiteral("2026-11-23 23:59:59"));
-        header(db, QStringLiteral("D1"), QStringLiteral("2026-11-24 00:00:00"), 1, 80);
-        header(db, QStringLiteral("D2"), QStringLiteral("2026-12-02 00:00:00"), 2);
-        header(db, QStringLiteral("D3"), QStringLiteral("2026-12-02 00:00:01"));
-        header(db, QStringLiteral("D4"), QStringLiteral("2026-11-30 10:00:00"), 0);
-        header(db, QStringLiteral("D5"), QStringLiteral("2026-11-30 10:00:00"), 4);
-        header(db, QStringLiteral("D6"), QStringLiteral("2026-11-30 10:00:00"), 1, 100, {}, {}, {}, 1);
-        for (const char *sn : {"D0", "D2", "D3", "D4", "D5", "D6"})
-            line(db, QString::fromLatin1(sn), QStringLiteral("足疗"), yuan("10"));
-        line(db, QStringLiteral("D1"), QStringLiteral("足疗"), yuan("50"));
-        line(db, QStringLiteral("D1"), QStringLiteral("茶水"), yuan("8"), 0);
-        line(db, QStringLiteral("D1"), QStringLiteral("可乐"), yuan("-5.5"), 100, 1);
+        boundBills(db);
         DetailFilter f;
         f.from = kFrom;
         f.to = kTo;
@@ -210,20 +216,10 @@ private slots:
     void keptTotalsFollowEveryWrite() {
         TestApp app;
         Database &db = app.db();
-        header(db, QStringLiteral("D0"), QStringLiteral("2026-11-23 23:59:59"));
-        header(db, QStringLiteral("D1"), QStringLiteral("2026-11-24 00:00:00"), 1, 80);
-        header(db, QStringLiteral("D2"), QStringLiteral("2026-12-02 00:00:00"), 2);
-        header(db, QStringLiteral("D3"), QStringLiteral("2026-12-02 00:00:01"));
-        header(db, QStringLiteral("D4"), QStringLiteral("2026-11-30 10:00:00"), 0);
-        header(db, QStringLiteral("D5"), QStringLiteral("2026-11-30 10:00:00"), 4);
-        header(db, QStringLiteral("D6"), QStringLiteral("2026-11-30 10:00:00"), 1, 100, {}, {}, {}, 1);
+        boundBills(db);
         header(db, QStringLiteral("H1"), QStringLiteral("2026-11-27 12:00:00"), 1, 90);
         header(db, QStringLiteral("M1"), QStringLiteral("2026-11-25 08:00:00"));
-        for (const char *sn : {"D0", "D2", "D3", "D4", "D5", "D6", "M1"})
-            line(db, QString::fromLatin1(sn), QStringLiteral("足疗"), yuan("10"));
-        line(db, QStringLiteral("D1"), QStringLiteral("足疗"), yuan("50"));
-        line(db, QStringLiteral("D1"), QStringLiteral("茶水"), yuan("8"), 0);
-        line(db, QStringLiteral("D1"), QStringLiteral("可乐"), yuan("-5.5"), 100, 1);
+        line(db, QStringLiteral("M1"), QStringLiteral("足疗"), yuan("10"));
         for (int i = 0; i < 3; ++i) // 0.045 each: 0.04 a line, 0.12 in all (0.135 unrounded)
             line(db, QStringLiteral("H1"), QStringLiteral("茶水"), yuan("0.05"));
 
