@@ -441,23 +441,25 @@ CREATE TRIGGER tr_RptDay_master_del AFTER DELETE ON ConsumeMaster BEGIN
   DELETE FROM RptDay WHERE Day IN (substr(OLD.ConsumeTime,1,10),
     (SELECT substr(ConsumeTime,1,10) FROM ConsumeMaster WHERE KHConsumeSN=OLD.JZDH));
 END;
-CREATE TRIGGER tr_RptDay_detail_ins AFTER INSERT ON ConsumeDetail BEGIN
-  DELETE FROM RptDay WHERE Day IN (SELECT substr(b.ConsumeTime,1,10) FROM ConsumeMaster b WHERE
-    b.KHConsumeSN=NEW.KHConsumeSN UNION ALL SELECT substr(a.ConsumeTime,1,10) FROM ConsumeMaster b INNER JOIN
-    ConsumeMaster a ON a.KHConsumeSN=b.JZDH WHERE b.KHConsumeSN=NEW.KHConsumeSN);
-END;
-CREATE TRIGGER tr_RptDay_detail_upd AFTER UPDATE ON ConsumeDetail BEGIN
-  DELETE FROM RptDay WHERE Day IN (SELECT substr(b.ConsumeTime,1,10) FROM ConsumeMaster b WHERE
-    b.KHConsumeSN IN (OLD.KHConsumeSN,NEW.KHConsumeSN) UNION ALL SELECT substr(a.ConsumeTime,1,10) FROM
-    ConsumeMaster b INNER JOIN ConsumeMaster a ON a.KHConsumeSN=b.JZDH WHERE
-    b.KHConsumeSN IN (OLD.KHConsumeSN,NEW.KHConsumeSN));
-END;
-CREATE TRIGGER tr_RptDay_detail_del AFTER DELETE ON ConsumeDetail BEGIN
-  DELETE FROM RptDay WHERE Day IN (SELECT substr(b.ConsumeTime,1,10) FROM ConsumeMaster b WHERE
-    b.KHConsumeSN=OLD.KHConsumeSN UNION ALL SELECT substr(a.ConsumeTime,1,10) FROM ConsumeMaster b INNER JOIN
-    ConsumeMaster a ON a.KHConsumeSN=b.JZDH WHERE b.KHConsumeSN=OLD.KHConsumeSN);
-END;
 )SQL";
+
+// A line's change touches the days of the bills it was and is on, each through the same statement.
+QString sqliteTriggers() {
+    QString out = QString::fromUtf8(kSqliteTriggers);
+    const std::pair<const char *, const char *> events[] = {
+        {"ins AFTER INSERT", "NEW.KHConsumeSN"},
+        {"upd AFTER UPDATE", "OLD.KHConsumeSN,NEW.KHConsumeSN"},
+        {"del AFTER DELETE", "OLD.KHConsumeSN"},
+    };
+    for (const auto &[event, bills] : events)
+        out += QStringLiteral(
+                   "CREATE TRIGGER tr_RptDay_detail_%1 ON ConsumeDetail BEGIN\n"
+                   "  DELETE FROM RptDay WHERE Day IN (SELECT substr(b.ConsumeTime,1,10) FROM ConsumeMaster b WHERE\n"
+                   "    b.KHConsumeSN IN (%2) UNION ALL SELECT substr(a.ConsumeTime,1,10) FROM ConsumeMaster b\n"
+                   "    INNER JOIN ConsumeMaster a ON a.KHConsumeSN=b.JZDH WHERE b.KHConsumeSN IN (%2));\nEND;\n")
+                   .arg(QLatin1String(event), QLatin1String(bills));
+    return out;
+}
 
 // The same on the server, one function per table.
 const char *const kPgTriggers = R"SQL(
@@ -597,7 +599,7 @@ QString initialFrontDeskPassword() {
 }
 
 void createSummaryTriggers(Database &db) {
-    db.execScript(QString::fromUtf8(db.engine() == Database::Engine::PostgreSQL ? kPgTriggers : kSqliteTriggers));
+    db.execScript(db.engine() == Database::Engine::PostgreSQL ? QString::fromUtf8(kPgTriggers) : sqliteTriggers());
 }
 
 void dropSummaryTriggers(Database &db) {
