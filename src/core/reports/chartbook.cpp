@@ -26,6 +26,10 @@ bool writePicture(const QString &path, const QString &caption, const QString &im
     workbook_set_properties(wb, &props);
     lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
     worksheet_write_string(ws, 0, 0, title.constData(), nullptr);
+    // Printed, the chart is as wide as it is on screen: landscape, on one A4 page.
+    worksheet_set_landscape(ws);
+    worksheet_set_paper(ws, 9); // A4
+    worksheet_fit_to_pages(ws, 1, 1);
     const QByteArray image = QFile::encodeName(imagePath);
     const lxw_error placed = worksheet_insert_image(ws, 2, 0, image.constData());
     const lxw_error closed = workbook_close(wb);
