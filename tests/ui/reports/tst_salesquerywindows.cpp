@@ -210,7 +210,10 @@ private slots:
         QVERIFY(xlsxread::member(w.chartWorkbookPath(), QStringLiteral("xl/media/image1.bmp")).startsWith("BM"));
         QVERIFY(xlsxread::member(w.chartWorkbookPath(), QStringLiteral("docProps/core.xml"))
                     .contains(QStringLiteral("Tarvel会员积分管理系统－营业员销售查询统计图").toUtf8()));
-        QVERIFY(!QFile::exists(w.exportPath())); // the list's workbook is not written by the chart
+        const QByteArray sheet = xlsxread::member(w.chartWorkbookPath(), QStringLiteral("xl/worksheets/sheet1.xml"));
+        for (const char *setup : {"fitToPage=\"1\"", "paperSize=\"9\"", "orientation=\"landscape\""})
+            QVERIFY2(sheet.contains(setup), setup); // printed on one A4 page, across
+        QVERIFY(!QFile::exists(w.exportPath()));    // the list's workbook is not written by the chart
 
         // Without one, the bitmap itself is opened.
         NoSpreadsheet bare;
