@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 #include <tuple>
@@ -177,6 +178,11 @@ bool refresh(Database &db, const QDate &from, const QDate &to, const std::functi
         done = step(db, stale, done, 200);
         if (progress && !progress(done, total) && done < total)
             return false;
+        // Another program writing to the same file waits for the lock by retrying about every
+        // 100 ms: leave it that long between steps, or it could miss every gap until it gives up.
+        // (The server queues a waiting writer behind the step instead.)
+        if (done < total && db.engine() != Database::Engine::PostgreSQL)
+            QThread::msleep(100);
     }
     return true;
 }

@@ -13,6 +13,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace financequeries;
 using namespace fixture;
 
@@ -291,6 +295,48 @@ private slots:
         other->exec(QStringLiteral("update ConsumeDetail set Cost=Cost+1 where KHConsumeSN='D1'"));
         QVERIFY(daysummary::staleDays(db, kFrom, kTo) > 0);
         check("other workstation");
+    }
+
+    // Another workstation writes lines while this one sums the same days over and over: afterwards
+    // no day is taken for current without every line written to it (no write slips in between a
+    // day's summing and its mark).
+    void keptTotalsSurviveWritesWhileSumming() {
+        TestApp app;
+        Database &db = app.db();
+        boundBills(db);
+        std::unique_ptr<Database> other = app.connectAgain();
+        const QStringList bills{QStringLiteral("D1"), QStringLiteral("D2"), QStringLiteral("D4"), QStringLiteral("D5")};
+        std::atomic<bool> done{false};
+        QString failure;
+        std::thread writer([&] {
+            try {
+                for (int i = 0; i < 200; ++i)
+                    other->exec(QStringLiteral("insert into ConsumeDetail(KHConsumeSN,ConItemName,Num,Cost,RealPay,"
+                                               "Rebate) values(:sn,'茶水',1,:c,:c,95)"),
+                                {{QStringLiteral(":sn"), bills[i % bills.size()]}, {QStringLiteral(":c"), 101 + i}});
+            } catch (const DbError &e) {
+                failure = e.text();
+            }
+            done = true;
+        });
+        int rounds = 0;
+        while (!done) {
+            db.exec(QStringLiteral("delete from RptDay"));
+            daysummary::refresh(db, kFrom, kTo);
+            ++rounds;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2)); // as a report is not asked twice at once
+        }
+        writer.join();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(rounds > 1);
+        const QStringList fields{QStringLiteral("Num"), QStringLiteral("Cost"), QStringLiteral("SSJE")};
+        ReportQuery walked = detailQuery(allStates());
+        walked.summary = {};
+        const reportquery::Summary kept = reportquery::summarize(db, detailQuery(allStates()), fields);
+        const reportquery::Summary lines = reportquery::summarize(db, walked, fields);
+        QCOMPARE(lines.rows, 6 + 200);
+        QCOMPARE(kept.rows, lines.rows);
+        QCOMPARE(kept.totals, lines.totals);
     }
 
     // The program sums past days in short steps while it is idle: never while a dialog is open or a
