@@ -174,14 +174,15 @@ bool refresh(Database &db, const QDate &from, const QDate &to, const std::functi
     if (progress && !progress(0, total))
         return false;
     while (done < total) {
-        // One step: as many days as fit in about a fifth of a second.
-        done = step(db, stale, done, 200);
+        // One step: as many days as fit in its budget. The server queues a writer behind the step.
+        // Another program writing to the same file instead retries for the lock about every 100 ms:
+        // it gets a gap that long between steps (or it could miss every gap until it gives up), and
+        // longer steps keep the gaps from adding much to the whole.
+        const bool server = db.engine() == Database::Engine::PostgreSQL;
+        done = step(db, stale, done, server ? 200 : 400);
         if (progress && !progress(done, total) && done < total)
             return false;
-        // Another program writing to the same file waits for the lock by retrying about every
-        // 100 ms: leave it that long between steps, or it could miss every gap until it gives up.
-        // (The server queues a waiting writer behind the step instead.)
-        if (done < total && db.engine() != Database::Engine::PostgreSQL)
+        if (done < total && !server)
             QThread::msleep(100);
     }
     return true;
