@@ -2,6 +2,7 @@
 #include "reports/daysummary.h"
 
 #include "reports/billreports.h"
+#include "reports/cardqueries.h"
 
 #include "app/clock.h"
 #include "app/errorlog.h"
@@ -16,10 +17,6 @@
 
 namespace daysummary {
 namespace {
-
-QString midnight(const QDate &d) {
-    return dayKey(d) + QStringLiteral(" 00:00:00");
-}
 
 QSet<QString> currentDays(Database &db, const QDate &from, const QDate &to) {
     QSet<QString> out;
@@ -75,8 +72,8 @@ public:
         // Keyed by operator and state, in the order first met (a stable order for the rows).
         QHash<std::pair<QString, int>, int> at;
         QVector<std::pair<std::pair<QString, int>, Sums>> groups;
-        m_lines.bind(QStringLiteral(":d1"), midnight(day));
-        m_lines.bind(QStringLiteral(":d2"), midnight(day.addDays(1)));
+        m_lines.bind(QStringLiteral(":d1"), cardqueries::dayStart(day));
+        m_lines.bind(QStringLiteral(":d2"), cardqueries::dayAfter(day));
         while (m_lines.next()) {
             const std::pair<QString, int> k{m_lines.value(0).toString(), m_lines.value(1).toInt()};
             auto it = at.constFind(k);
@@ -105,8 +102,8 @@ public:
             m_addLines.exec();
             m_addLines.reset();
         }
-        m_items.bind(QStringLiteral(":d1"), midnight(day));
-        m_items.bind(QStringLiteral(":d2"), midnight(day.addDays(1)));
+        m_items.bind(QStringLiteral(":d1"), cardqueries::dayStart(day));
+        m_items.bind(QStringLiteral(":d2"), cardqueries::dayAfter(day));
         QVector<std::tuple<QString, QString, qint64, qint64>> items;
         while (m_items.next())
             items.append({m_items.value(0).toString(), m_items.value(1).toString(), m_items.value(2).toLongLong(),

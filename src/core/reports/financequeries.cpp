@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reports/financequeries.h"
 #include "reports/billreports.h"
+#include "reports/cardqueries.h"
 #include "reports/daysummary.h"
 
 #include "reports/reportrows.h"
@@ -11,10 +12,6 @@
 
 namespace financequeries {
 namespace {
-QString midnight(const QDate &d) {
-    return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
-}
-
 void addFilter(QStringList &lines, Params &params, const SqlFilter &f) {
     lines << QStringLiteral(" and ") + f.sql;
     params.insert(params.end(), f.params.begin(), f.params.end());
@@ -109,7 +106,7 @@ std::optional<reportquery::Summary> keptSummary(Database &db, const DetailFilter
     if (const QString states = billreports::stateCondition(QStringLiteral("JZBZ"), f.states); !states.isEmpty())
         lines << states;
     const QVector<QVariant> sums = db.query(lines.join(QLatin1Char('\n')), params).rows.value(0);
-    const QString edge = midnight(f.to.addDays(1));
+    const QString edge = cardqueries::dayAfter(f.to);
     const reportquery::Summary atMidnight = reportquery::summarize(db, detailBetween(f, edge, edge), fields);
     reportquery::Summary out;
     out.rows = static_cast<int>(sums.value(0).toLongLong()) + atMidnight.rows;
@@ -122,7 +119,7 @@ std::optional<reportquery::Summary> keptSummary(Database &db, const DetailFilter
 
 ReportQuery detailQuery(const DetailFilter &f) {
     // Both ends included: a bill opened at midnight after the to-day is in the report.
-    ReportQuery q = detailBetween(f, midnight(f.from), midnight(f.to.addDays(1)));
+    ReportQuery q = detailBetween(f, cardqueries::dayStart(f.from), cardqueries::dayAfter(f.to));
     if (f.item.isEmpty() && f.billNo.isEmpty() && f.from.isValid() && f.to.isValid() && f.from <= f.to)
         q.summary = [f](Database &db, const QStringList &fields) { return keptSummary(db, f, fields); };
     return q;
@@ -142,8 +139,8 @@ RowSet takings(Database &db, const QDate &from, const QDate &to, const QString &
         "sum(DJQJE) as djq1,sum(HYKJE) as hyk1,sum(XYKJE) as xyk1 from ConsumeMaster where IsCanceled=0 and JZBZ=1")};
     Params params;
     lines << QStringLiteral(" and JZSJ >= :d3 and JZSJ <= :d4");
-    params.emplace_back(QStringLiteral(":d3"), midnight(from));
-    params.emplace_back(QStringLiteral(":d4"), midnight(to.addDays(1)));
+    params.emplace_back(QStringLiteral(":d3"), cardqueries::dayStart(from));
+    params.emplace_back(QStringLiteral(":d4"), cardqueries::dayAfter(to));
     if (!settler.isEmpty())
         addFilter(lines, params, prefixFilter(QStringLiteral("JZR_ID"), QStringLiteral(":czy"), settler));
     lines << QStringLiteral(" group by substr(JZSJ,1,10) order by substr(JZSJ,1,10)");

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reports/salesqueries.h"
 #include "reports/billreports.h"
+#include "reports/cardqueries.h"
 #include "reports/daysummary.h"
 
 #include "app/clock.h"
@@ -44,9 +45,6 @@ private:
 QString day(const QDate &d) {
     return d.toString(QStringLiteral("yyyy-MM-dd"));
 }
-QString midnight(const QDate &d) {
-    return day(d) + QStringLiteral(" 00:00:00");
-}
 
 } // namespace
 
@@ -87,8 +85,8 @@ ReportQuery salesBillsQuery(const SalesFilter &f) {
         "(select CardID,TypeName from CardInfo inner join RebateInfo on CardInfo.CardType=RebateInfo.CardType) klx "
         "on m.CardID=klx.CardID where m.IsCanceled=0 and m.JZBZ<>9"));
     // The start is exclusive: a bill opened exactly at midnight of the from-day is not listed.
-    sql.add(QStringLiteral(" and m.ConsumeTime > :d1"), QStringLiteral(":d1"), midnight(f.from));
-    sql.add(QStringLiteral(" and m.ConsumeTime < :d2"), QStringLiteral(":d2"), midnight(f.to.addDays(1)));
+    sql.add(QStringLiteral(" and m.ConsumeTime > :d1"), QStringLiteral(":d1"), cardqueries::dayStart(f.from));
+    sql.add(QStringLiteral(" and m.ConsumeTime < :d2"), QStringLiteral(":d2"), cardqueries::dayAfter(f.to));
     if (!f.cardId.isEmpty())
         sql.prefix(QStringLiteral("m.CardID"), QStringLiteral(":kh"), f.cardId);
     if (!f.name.isEmpty())
@@ -166,7 +164,7 @@ Outcome reversedBillsQuery(const ReversalFilter &f, ReportQuery &q) {
     // of that day, and midnight after the to-day with seconds sorts after "... 00:00", so both
     // ends are included whether or not the stored time carries seconds.
     sql.add(QStringLiteral(" and CZSJ >= :d1"), QStringLiteral(":d1"), day(f.from));
-    sql.add(QStringLiteral(" and CZSJ <= :d2"), QStringLiteral(":d2"), midnight(f.to.addDays(1)));
+    sql.add(QStringLiteral(" and CZSJ <= :d2"), QStringLiteral(":d2"), cardqueries::dayAfter(f.to));
     if (!f.billNo.isEmpty())
         sql.prefix(QStringLiteral("ConsumeMaster.KHConsumeSN"), QStringLiteral(":dh"), f.billNo);
     q = sql.query(QStringLiteral(" order by CZSJ,ConsumeMaster.KHConsumeSN"));

@@ -401,6 +401,7 @@ CREATE TABLE yddxb (
 // or a line of it changes, and the reports rebuild the days they find missing (reports/daysummary).
 // RptLineDay: the lines of the bills opened that day, under the bill that settled them (financial
 // report). RptItemDay: the lines by their own bill's day, operator and item (sales chart).
+const char *const kSummaryTableNames[] = {"RptDay", "RptLineDay", "RptItemDay"};
 const char *const kSummaryTables = R"SQL(
 CREATE TABLE RptDay (
   Day TEXT NOT NULL PRIMARY KEY
@@ -613,7 +614,7 @@ void dropSummaryTriggers(Database &db) {
 }
 
 bool isSummaryTable(const QString &table) {
-    for (const char *t : {"RptDay", "RptLineDay", "RptItemDay"})
+    for (const char *t : kSummaryTableNames)
         if (table.compare(QLatin1String(t), Qt::CaseInsensitive) == 0)
             return true;
     return false;
@@ -654,8 +655,8 @@ void migrate4to5(Database &db) {
     // Derived rows only: tables of these names already there (a file marked older than it is) are
     // dropped and made anew.
     dropSummaryTriggers(db);
-    db.execScript(QStringLiteral("DROP TABLE IF EXISTS RptDay; DROP TABLE IF EXISTS RptLineDay; "
-                                 "DROP TABLE IF EXISTS RptItemDay;"));
+    for (const char *t : kSummaryTableNames)
+        db.execScript(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(t)));
     createSummaries(db);
 }
 
