@@ -113,6 +113,19 @@ DetailFilter allStates() {
     return f;
 }
 
+// The financial detail's count and totals (Num, Cost, SSJE) two ways: from the kept day sums and
+// by walking its lines.
+struct KeptAndWalked {
+    reportquery::Summary kept, walked;
+};
+KeptAndWalked keptAndWalked(Database &db, const DetailFilter &f) {
+    const QStringList fields{QStringLiteral("Num"), QStringLiteral("Cost"), QStringLiteral("SSJE")};
+    const ReportQuery kept = detailQuery(f);
+    ReportQuery walked = kept;
+    walked.summary = {};
+    return {reportquery::summarize(db, kept, fields), reportquery::summarize(db, walked, fields)};
+}
+
 } // namespace
 
 class TestFinanceQueries : public QObject {
@@ -236,12 +249,8 @@ private slots:
         filters[4].staff = QStringLiteral("02");
         const auto check = [&](const char *step) {
             for (int i = 0; i < filters.size(); ++i) {
-                const ReportQuery kept = detailQuery(filters[i]);
-                QVERIFY(kept.summary);
-                ReportQuery walked = kept;
-                walked.summary = {};
-                const reportquery::Summary a = reportquery::summarize(db, kept, fields);
-                const reportquery::Summary b = reportquery::summarize(db, walked, fields);
+                QVERIFY(detailQuery(filters[i]).summary);
+                const auto [a, b] = keptAndWalked(db, filters[i]);
                 QVERIFY2(a.rows == b.rows && a.totals == b.totals, qPrintable(QStringLiteral("%1, filter %2: %3/%4")
                                                                                   .arg(QLatin1String(step))
                                                                                   .arg(i)
@@ -329,11 +338,7 @@ private slots:
         writer.join();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY(rounds > 1);
-        const QStringList fields{QStringLiteral("Num"), QStringLiteral("Cost"), QStringLiteral("SSJE")};
-        ReportQuery walked = detailQuery(allStates());
-        walked.summary = {};
-        const reportquery::Summary kept = reportquery::summarize(db, detailQuery(allStates()), fields);
-        const reportquery::Summary lines = reportquery::summarize(db, walked, fields);
+        const auto [kept, lines] = keptAndWalked(db, allStates());
         QCOMPARE(lines.rows, 6 + 200);
         QCOMPARE(kept.rows, lines.rows);
         QCOMPARE(kept.totals, lines.totals);
@@ -375,11 +380,7 @@ private slots:
         DetailFilter f = allStates();
         f.from = QDate(2026, 11, 20);
         f.to = QDate(2026, 11, 29);
-        const QStringList fields{QStringLiteral("Num"), QStringLiteral("Cost"), QStringLiteral("SSJE")};
-        ReportQuery walked = detailQuery(f);
-        walked.summary = {};
-        const reportquery::Summary a = reportquery::summarize(db, detailQuery(f), fields);
-        const reportquery::Summary b = reportquery::summarize(db, walked, fields);
+        const auto [a, b] = keptAndWalked(db, f);
         QCOMPARE(a.rows, 2);
         QCOMPARE(a.rows, b.rows);
         QCOMPARE(a.totals, b.totals);
