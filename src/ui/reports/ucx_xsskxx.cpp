@@ -155,6 +155,9 @@ void Tfrmcx_xsskxx::fillChart() {
     // Room above the tallest bar for its label (an upright one needs more), then whole-number ticks.
     y->setRange(0, static_cast<double>(top + std::max<qint64>(1, top / (upright ? 2 : 8))));
     y->applyNiceNumbers();
+    // A short range keeps whole-number ticks too: one per unit, not five labelled "0".
+    if (y->max() < 5)
+        y->setTickCount(static_cast<int>(y->max()) + 1);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(x);

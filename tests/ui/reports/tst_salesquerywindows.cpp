@@ -228,6 +228,8 @@ private slots:
         set = qobject_cast<QBarSeries *>(chart->series().first())->barSets().first();
         QCOMPARE(set->count(), 1);
         QCOMPARE(set->at(0), 1.0);
+        // Ticks at 0, 1 and 2 only, as the labels print whole numbers.
+        QCOMPARE(qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).first())->tickCount(), 3);
         QString previewed;
         ModalHookGuard hook([&previewed](QDialog &d) {
             previewed = d.objectName();
