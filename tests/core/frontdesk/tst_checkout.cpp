@@ -120,6 +120,42 @@ QString snapshot(Database &db) {
     return s;
 }
 
+// Settles the group by the named kind ("pay" in cash, "credit" without a card, "free", "cancel").
+Outcome settle(TestApp &app, const checkout::Group &g, const QString &kind, const Confirm &confirm) {
+    if (kind == QLatin1String("pay")) {
+        checkout::Payment p;
+        p.consumption = g.consumption;
+        p.tenders.cashAmount = g.consumption;
+        return checkout::pay(*app.ctx, g, p, confirm).outcome;
+    }
+    if (kind == QLatin1String("credit"))
+        return checkout::credit(*app.ctx, g, {QStringLiteral("李四"), QStringLiteral("月底结"), false, {}}, confirm);
+    return kind == QLatin1String("free")
+               ? checkout::freeBill(*app.ctx, g, QStringLiteral("admin"), QStringLiteral("老客户"), confirm)
+               : checkout::cancelBill(*app.ctx, g, QStringLiteral("admin"), QStringLiteral("老客户"), confirm);
+}
+
+void settlementKinds() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("purview");
+    QTest::addColumn<int>("flag");
+    QTest::newRow("付款") << "pay" << 1003 << 1;
+    QTest::newRow("挂账") << "credit" << 1012 << 2;
+    QTest::newRow("免单") << "free" << 1008 << 4;
+    QTest::newRow("退单") << "cancel" << 1009 << 3;
+}
+
+// Adds lines (item, attendant) to the hand card's bill without placing them, as the consumption
+// window does before 下单 (and leaves behind when the program is killed).
+void addUnplaced(TestApp &app, const QString &card, const QList<std::pair<qint64, QString>> &lines) {
+    const auto opened = consumption::open(*app.ctx, card);
+    if (!opened.outcome.ok)
+        qFatal("consumption not opened");
+    for (const auto &[item, attendant] : lines)
+        if (!consumption::addLine(*app.ctx, opened.header, item, attendant).ok)
+            qFatal("unplaced line not added");
+}
+
 } // namespace
 
 class TestCheckout : public QObject {
@@ -488,6 +524,106 @@ private slots:
                      1);
             QCOMPARE(cardState(db, card), 0);
         }
+    }
+
+    // Lines never placed (a crash before 下单) are not in the amount, and no settlement takes the
+    // group while they are there: each refuses before its question, naming the cards and items.
+    void unplacedLinesRefuseEverySettlement_data() { settlementKinds(); }
+    void unplacedLinesRefuseEverySettlement() {
+        QFETCH(QString, kind);
+        QFETCH(int, flag);
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        const Merged m = mergedGroup(app);
+        Database &db = app.db();
+        addUnplaced(app, QStringLiteral("A01"), {{3, {}}, {1, QStringLiteral("07")}, {3, {}}});
+        addUnplaced(app, QStringLiteral("A02"), {{2, QStringLiteral("08")}});
+        const auto g = groupOf(app, QStringLiteral("A01"));
+        QCOMPARE(g.consumption, yuan("109")); // not 109 + 5.50 + 68 + 5.50 + 30
+        QCOMPARE(checkout::lines(db, g).size(), 3 + 4);
+        const QString refusal =
+            QStringLiteral("手牌A01有未下单的消费项目(可乐、足疗)，手牌A02有未下单的消费项目(搓背)，请先下单或删除!");
+        QCOMPARE(checkout::checkPlaced(db, g).message, refusal);
+
+        QStringList asked;
+        const Confirm record = [&](const QString &q) {
+            asked << q;
+            return true;
+        };
+        const QString before = snapshot(db);
+        const Outcome refused = settle(app, g, kind, record);
+        QCOMPARE(refused.message, refusal);
+        QVERIFY(!refused.ok);
+        QVERIFY(asked.isEmpty());
+        QCOMPARE(snapshot(db), before);
+        QCOMPARE(intOf(db, "select count(*) from ConsumeDetail where XDFlg=0"), 4);
+
+        // Once they are gone the same group settles, for what was placed.
+        db.exec(QStringLiteral("delete from ConsumeDetail where XDFlg=0"));
+        QVERIFY(checkout::checkPlaced(db, g).ok);
+        const Outcome done = settle(app, g, kind, record);
+        QVERIFY2(done.ok, qPrintable(done.message));
+        const Params main{{QStringLiteral(":b"), m.main}};
+        QCOMPARE(intOf(db, "select JZBZ from ConsumeMaster where KHConsumeSN=:b", main), flag);
+        QCOMPARE(intOf(db, "select SJXFCJE from ConsumeMaster where KHConsumeSN=:b", main), 10900);
+        QCOMPARE(intOf(db, "select RealFeeTotal from ConsumeMaster where KHConsumeSN=:b", main), 7900);
+    }
+
+    // Another desk adds a line to the group after this desk read it and checked it, just before
+    // the settlement's transaction: the settlement refuses inside it, rolls back and logs the
+    // failure; the line stays for its desk. Once placed there, a fresh checkout takes it in.
+    void lineAddedAtAnotherDeskMeanwhile_data() { settlementKinds(); }
+    void lineAddedAtAnotherDeskMeanwhile() {
+        QFETCH(QString, kind);
+        QFETCH(int, purview);
+        QFETCH(int, flag);
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        const Merged m = mergedGroup(app);
+        Database &db = app.db();
+        const auto g = groupOf(app, QStringLiteral("A01"));
+        std::unique_ptr<Database> deskB = app.connectAgain();
+        consumption::Header atB;
+        QString before;
+        const Confirm otherDeskFirst = [&](const QString &) {
+            std::swap(app.ctx->db, deskB);
+            const auto opened = consumption::open(*app.ctx, QStringLiteral("A02"));
+            const bool added = opened.outcome.ok && consumption::addLine(*app.ctx, opened.header, 3, {}).ok;
+            atB = opened.header;
+            std::swap(app.ctx->db, deskB);
+            if (!added)
+                qFatal("desk B could not add its line");
+            before = snapshot(db);
+            return true;
+        };
+        const Outcome refused = settle(app, g, kind, otherDeskFirst);
+        QCOMPARE(refused.message, QStringLiteral("手牌A02有未下单的消费项目(可乐)，请先下单或删除!"));
+        QCOMPARE(snapshot(db), before);
+        QCOMPARE(intOf(db, "select count(*) from ConsumeDetail where XDFlg=0 and KHConsumeSN=:b",
+                       {{QStringLiteral(":b"), m.other}}),
+                 1);
+        QCOMPARE(intOf(db, "select count(*) from OpLog where PurviewID=:p and Result='失败'",
+                       {{QStringLiteral(":p"), purview}}),
+                 1);
+        QCOMPARE(intOf(db, "select count(*) from OpLog where PurviewID=:p and Result='成功'",
+                       {{QStringLiteral(":p"), purview}}),
+                 0);
+
+        std::swap(app.ctx->db, deskB);
+        const bool placed = consumption::placeOrder(*app.ctx, atB).outcome.ok;
+        std::swap(app.ctx->db, deskB);
+        QVERIFY(placed);
+        const auto fresh = groupOf(app, QStringLiteral("A01"));
+        QCOMPARE(fresh.consumption, yuan("114.50"));
+        const Outcome done = settle(app, fresh, kind, yes);
+        QVERIFY2(done.ok, qPrintable(done.message));
+        QCOMPARE(intOf(db, "select JZBZ from ConsumeMaster where KHConsumeSN=:b", {{QStringLiteral(":b"), m.main}}),
+                 flag);
+        QCOMPARE(intOf(db, "select SJXFCJE from ConsumeMaster where KHConsumeSN=:b", {{QStringLiteral(":b"), m.main}}),
+                 11450);
+        QCOMPARE(
+            intOf(db, "select RealFeeTotal from ConsumeMaster where KHConsumeSN=:b", {{QStringLiteral(":b"), m.other}}),
+            3000 + 550);
     }
 
     // A bill of no consumption: payment refused with nothing written, free settles it with zeros.

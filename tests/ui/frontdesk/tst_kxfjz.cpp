@@ -88,14 +88,17 @@ struct Centre {
                      {QStringLiteral(":balance"), balance}});
     }
 
-    void line(const QString &bill, const QString &name, const QString &unit, qint64 fen, const QString &attendant) {
+    // A line of one unit; placed (下单) unless said otherwise.
+    void line(const QString &bill, const QString &name, const QString &unit, qint64 fen, const QString &attendant,
+              bool placed = true) {
         app.db().exec(QStringLiteral("insert into ConsumeDetail(KHConsumeSN,ConItemName,Unit,Price,Num,Cost,Rebate,"
-                                     "RealPay,XDFlg,PrintFlg,XFFWBH) values(:bill,:name,:unit,:fen,1,:fen,100,:fen,1,"
-                                     "1,:fwbh)"),
+                                     "RealPay,XDFlg,PrintFlg,XFFWBH) values(:bill,:name,:unit,:fen,1,:fen,100,:fen,"
+                                     ":placed,:placed,:fwbh)"),
                       {{QStringLiteral(":bill"), bill},
                        {QStringLiteral(":name"), name},
                        {QStringLiteral(":unit"), unit},
                        {QStringLiteral(":fen"), fen},
+                       {QStringLiteral(":placed"), placed ? 1 : 0},
                        {QStringLiteral(":fwbh"), attendant}});
     }
 
@@ -630,6 +633,54 @@ private slots:
         QVERIFY2(first.contains(QStringLiteral("单据号:") + kMain), qPrintable(first.join(QLatin1Char('|'))));
         QVERIFY2(first.contains(QStringLiteral("应付金额:113.04")), qPrintable(first.join(QLatin1Char('|'))));
         QVERIFY2(first.contains(QStringLiteral("会员卡号:K001")), qPrintable(first.join(QLatin1Char('|'))));
+    }
+
+    // A line not placed (left by a crash before 下单) is shown, marked, and not in the amount;
+    // none of the four settlements opens its dialog while it is there, and nothing is written.
+    void unplacedLinesRefusedBeforeAnyDialog_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("付款") << "fbtnOk";
+        QTest::newRow("顾客挂账") << "tbnGKGZ";
+        QTest::newRow("顾客免单") << "btnGKMD";
+        QTest::newRow("顾客退单") << "btnGKTD";
+    }
+    void unplacedLinesRefusedBeforeAnyDialog() {
+        QFETCH(QString, button);
+        Centre c;
+        c.line(kMain, QStringLiteral("可乐"), QStringLiteral("瓶"), 550, QString(), false);
+        const auto before = c.snapshot();
+        Script s;
+        QStringList shown;
+        s.on[QStringLiteral("Tfrmxf_KXFJZ")] = [&](QDialog &d) {
+            d.show();
+            GridModel *m = dynamic_cast<Tfrmxf_KXFJZ &>(d).grid()->gridModel();
+            shown << label(d, "lblXFJE") << m->displayText(1, 0) + QLatin1Char('|') + m->displayText(1, 8);
+            return press(button)(d);
+        };
+        QCOMPARE(ShowCheckout(*c.app.ctx, QStringLiteral("A01"), nullptr), 0);
+        QCOMPARE(shown, (QStringList{"￥125.60", "可乐|未下单"}));
+        QCOMPARE(c.app.prompts.texts(), QStringList{"手牌A01有未下单的消费项目(可乐)，请先下单或删除!"});
+        QCOMPARE(s.opened, QStringList{"Tfrmxf_KXFJZ"});
+        QCOMPARE(c.snapshot(), before);
+    }
+
+    // Another desk adds a line to the group while the payment window is open: 付款 refuses it
+    // by name and the window stays open with nothing written.
+    void paymentRefusesALineAddedMeanwhile() {
+        Centre c;
+        const auto before = c.snapshot();
+        TfrmKXFLHJZ w(*c.app.ctx, c.group());
+        w.show();
+        c.app.connectAgain()->exec(
+            QStringLiteral("insert into ConsumeDetail(KHConsumeSN,ConItemName,Unit,Price,Num,Cost,Rebate,RealPay,"
+                           "XDFlg,PrintFlg) values(:bill,'可乐','瓶',550,1,550,100,550,0,0)"),
+            {{QStringLiteral(":bill"), kOther}});
+        typeAmount(w, "fedtXJ", QStringLiteral("130"));
+        click(w, "btnFK");
+        QCOMPARE(c.app.prompts.texts(), QStringList{"手牌A02有未下单的消费项目(可乐)，请先下单或删除!"});
+        QVERIFY(w.isVisible());
+        QVERIFY(!w.result().paid);
+        QCOMPARE(c.snapshot(), before);
     }
 
     // Free and cancelled bills need a supervisor holding the permission; without one nothing is
