@@ -626,6 +626,90 @@ private slots:
             3000 + 550);
     }
 
+    // A credit without a member card: a non-member's account, KHLX 0 and an empty card number
+    // (never NULL), even when a card was verified before the box was unticked.
+    void creditWithoutCard() {
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        const Merged m = mergedGroup(app);
+        addMemberCard(app, yuan("10"));
+        Database &db = app.db();
+        const auto g = groupOf(app, QStringLiteral("A01"));
+        const checkout::CreditInput in{QStringLiteral("王五"), QStringLiteral("下周结"), false, QStringLiteral("8001")};
+        QVERIFY(checkout::credit(*app.ctx, g, in, yes).ok);
+        const RowSet acc =
+            db.query(QStringLiteral("select KHXFSN,GZKH,GZJE,GZSM,KHFKBZ,CZYID,KHLX,CustKH from KHGZXX"));
+        QCOMPARE(acc.rows, (QVector<QVector<QVariant>>{
+                               {m.main, QStringLiteral("王五"), 10900, QStringLiteral("下周结"), 0, "admin", 0, ""}}));
+        QCOMPARE(intOf(db, "select count(*) from KHGZXX where CustKH=''"), 1);
+        const QString description =
+            QStringLiteral("顾客挂账。开单时间：[%1]，顾客姓名[王五]，挂账说明：[下周结]").arg(g.openedAt);
+        QCOMPARE(db.scalar(QStringLiteral("select Description from CardBill where CardID='顾客挂账'")).toString(),
+                 description);
+        QCOMPARE(intOf(db, "select count(*) from OpLog where PurviewID=1012 and Result='成功' and Description=:d",
+                       {{QStringLiteral(":d"), description}}),
+                 1);
+        QCOMPARE(intOf(db, "select JZBZ from ConsumeMaster where KHConsumeSN=:b", {{QStringLiteral(":b"), m.main}}), 2);
+        QCOMPARE(intOf(db, "select Balance from CardInfo where CardID='8001'"), 1000);
+    }
+
+    // The receipt's lines in order: payment block credit card, voucher, cheque, cash, member card.
+    void receiptLinesInOrder() {
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        mergedGroup(app);
+        addUnplaced(app, QStringLiteral("A02"), {{3, {}}}); // not sold, not printed
+        Database &db = app.db();
+        const auto g = groupOf(app, QStringLiteral("A01"));
+        checkout::Result r;
+        r.consumption = yuan("109");
+        r.discount = 90;
+        r.payable = yuan("98.10");
+        r.usedCreditCard = r.usedVoucher = r.usedCheque = r.usedCash = r.usedCard = true;
+        r.creditAmount = yuan("10");
+        r.creditCardNo = QStringLiteral("6222021234");
+        r.voucherAmount = yuan("5");
+        r.chequeAmount = yuan("20");
+        r.cashAmount = yuan("30");
+        r.cardAmount = yuan("33.10");
+        r.cardId = QStringLiteral("8001");
+        r.memberName = QStringLiteral("张三");
+        r.balanceBefore = yuan("40");
+        r.points = 10;
+        r.tendered = yuan("98.10");
+        QCOMPARE(checkout::receiptLines(g, checkout::lines(db, g), r),
+                 (QStringList{QStringLiteral("餐桌号:A01  房间号:101"),
+                              QStringLiteral("开单时间:") + g.openedAt,
+                              QStringLiteral("单据号:") + g.mainBill,
+                              QStringLiteral("------------------------------"),
+                              QStringLiteral("消费项目      单价 数量 金额"),
+                              QStringLiteral("足疗          68   1    68.00"),
+                              QStringLiteral("可乐          5.5  2    11.00"),
+                              QStringLiteral("搓背          30   1    30.00"),
+                              QStringLiteral("------------------------------"),
+                              QStringLiteral("合    计:109.00"),
+                              QStringLiteral("折 扣(%):90"),
+                              QStringLiteral("应付金额:98.10"),
+                              QStringLiteral("支付方式:信用卡"),
+                              QStringLiteral("支付金额:10.00"),
+                              QStringLiteral("信用卡号:6222021234"),
+                              QStringLiteral("支付方式:代金券"),
+                              QStringLiteral("支付金额:5.00"),
+                              QStringLiteral("支付方式:支票"),
+                              QStringLiteral("支付金额:20.00"),
+                              QStringLiteral("支付方式:现金"),
+                              QStringLiteral("支付金额:30.00"),
+                              QStringLiteral("支付方式:会员卡"),
+                              QStringLiteral("支付金额:33.10"),
+                              QStringLiteral("会员卡号:8001"),
+                              QStringLiteral("会员姓名:张三"),
+                              QStringLiteral("卡内余额:6.90"),
+                              QStringLiteral("本次积分:10"),
+                              QStringLiteral("------------------------------"),
+                              QStringLiteral("实际支付:98.10"),
+                              QStringLiteral("找零金额:0.00")}));
+    }
+
     // A bill of no consumption: payment refused with nothing written, free settles it with zeros.
     void emptyBill() {
         TestApp app;
