@@ -49,10 +49,12 @@ struct Refused {
     Outcome outcome;
 };
 
+// What the group owes: its placed lines only. A line not placed (still being entered, or left by a
+// crash) has no attendant counted and no stock taken, so it is not sold.
 Money groupConsumption(Database &db, const QString &main) {
     Statement st = db.prepare(QStringLiteral(
-        "select sum(RealPay) from ConsumeDetail where KHConsumeSN in (select KHConsumeSN from ConsumeMaster "
-        "where JZDH=:main)"));
+        "select sum(RealPay) from ConsumeDetail where XDFlg<>0 and KHConsumeSN in (select KHConsumeSN from "
+        "ConsumeMaster where JZDH=:main)"));
     st.bind(kMain, main);
     return st.next() ? st.money(0) : Money();
 }
@@ -68,8 +70,7 @@ void readMembers(Database &db, const QString &main, QStringList &bills, QStringL
     }
 }
 
-// The group as the window showed it must still be the group: same bills, all open but the main
-// one (which the settlement's own header write has just marked), same consumption.
+// The group as the window showed it must still be the group: same bills, same consumption.
 void checkUnchanged(Database &db, const Group &g) {
     QStringList bills, cards;
     readMembers(db, g.mainBill, bills, cards);
@@ -87,8 +88,8 @@ struct Tail {
 void settleGroup(AppContext &ctx, const Group &g, const Tail &t) {
     Database &db = ctx.database();
     const QString now = ctx.clock->nowText();
-    Statement sums = db.prepare(
-        QStringLiteral("select sum(Cost) as zqje,sum(RealPay) as zhje from ConsumeDetail where KHConsumeSN=:bill"));
+    Statement sums = db.prepare(QStringLiteral(
+        "select sum(Cost) as zqje,sum(RealPay) as zhje from ConsumeDetail where KHConsumeSN=:bill and XDFlg<>0"));
     Statement upd = db.prepare(QStringLiteral(
         "update ConsumeMaster set FeeTotal=:fee,XFZL=:rate,RealFeeTotal=:real,ZDZHJE=:zd,JZSJ=:now,JZR_ID=:op,"
         "JZBZ=:flag where KHConsumeSN=:bill and JZDH=:main and JZBZ=:expect"));
@@ -154,8 +155,15 @@ Outcome runSettlement(AppContext &ctx, int purview, const QString &description, 
     try {
         Transaction tx(db);
         const Tail t = body();
-        checkUnchanged(db, g);
         settleGroup(ctx, g, t);
+        // Every bill of the group is written (so locked) by now: a line another desk adds or
+        // places meanwhile is either seen here or refused by the bill's new state.
+        checkUnchanged(db, g);
+        if (!g.account) {
+            const Outcome placed = checkPlaced(db, g);
+            if (!placed)
+                throw Refused{placed};
+        }
         ctx.WriteOpLog(purview, oplog::kSuccess, description);
         tx.commit();
         return Outcome::success();
@@ -229,6 +237,8 @@ Outcome supervisedSettlement(AppContext &ctx, const Group &g, const QString &sup
     if (note.trimmed().isEmpty())
         return Outcome::refuse(free ? QStringLiteral("免单说明不能为空!") : QStringLiteral("退单说明不能为空!"),
                                QStringLiteral("edtMDSM"));
+    if (const Outcome placed = checkPlaced(ctx.database(), g); !placed)
+        return placed;
     if (!confirm(free ? QStringLiteral("确定要免费结账吗?") : QStringLiteral("确定要退单吗?")))
         return Outcome::declined();
     const QString description =
@@ -319,6 +329,34 @@ RowSet lines(Database &db, const Group &g) {
                        "ConsumeMaster.JZDH=:main order by case when ConsumeDetail.KHConsumeSN=:main then 0 else 1 "
                        "end,ConsumeDetail.KHConsumeSN,ID"),
         {{kMain, g.mainBill}});
+}
+
+Outcome checkPlaced(Database &db, const Group &g) {
+    Statement st = db.prepare(QStringLiteral(
+        "select ConsumeMaster.XFSPH,ConItemName from ConsumeDetail inner join ConsumeMaster on "
+        "ConsumeDetail.KHConsumeSN=ConsumeMaster.KHConsumeSN where ConsumeMaster.JZDH=:main and XDFlg=0 order by "
+        "case when ConsumeMaster.KHConsumeSN=:main then 0 else 1 end,ConsumeMaster.KHConsumeSN,ConsumeDetail.ID"));
+    st.bind(kMain, g.mainBill);
+    // Hand cards in group order, each with its items once, in the order they were entered.
+    QStringList cards;
+    QList<QStringList> items;
+    while (st.next()) {
+        const QString card = st.text(QStringLiteral("XFSPH"));
+        const QString item = st.text(QStringLiteral("ConItemName"));
+        if (cards.isEmpty() || cards.last() != card) {
+            cards << card;
+            items.append(QStringList());
+        }
+        if (!items.last().contains(item))
+            items.last() << item;
+    }
+    if (cards.isEmpty())
+        return Outcome::success();
+    QStringList parts;
+    for (qsizetype i = 0; i < cards.size(); ++i)
+        parts << QStringLiteral("手牌") + cards.at(i) + QStringLiteral("有未下单的消费项目(") +
+                     items.at(i).join(QStringLiteral("、")) + QLatin1Char(')');
+    return Outcome::refuse(parts.join(QStringLiteral("，")) + QStringLiteral("，请先下单或删除!"));
 }
 
 Money payable(Money consumption, int discountPercent, RoundingMode mode) {
@@ -418,6 +456,11 @@ Settled pay(AppContext &ctx, const Group &g, const Payment &p, const Confirm &co
     r.outcome = checkPayment(f, p.tenders, withCard);
     if (!r.outcome)
         return r;
+    if (!g.account) {
+        r.outcome = checkPlaced(ctx.database(), g);
+        if (!r.outcome)
+            return r;
+    }
     if (!confirm(QStringLiteral("确定要付款结账吗?"))) {
         r.outcome = Outcome::declined();
         return r;
@@ -542,6 +585,8 @@ Outcome credit(AppContext &ctx, const Group &g, const CreditInput &in, const Con
         return Outcome::refuse(QStringLiteral("挂账说明不能为空!"), QStringLiteral("edtGZSM"));
     if (in.withCard && in.cardId.isEmpty())
         return Outcome::refuse(QStringLiteral("请输入会员卡号!"), QStringLiteral("btnQry"));
+    if (const Outcome placed = checkPlaced(ctx.database(), g); !placed)
+        return placed;
     if (!confirm(QStringLiteral("确定要挂账吗?")))
         return Outcome::declined();
     QString description = QStringLiteral("顾客挂账。开单时间：[") + g.openedAt + QStringLiteral("]，顾客姓名[") +
@@ -590,6 +635,8 @@ QStringList receiptLines(const Group &g, const RowSet &rows, const Result &r) {
         << QStringLiteral("开单时间:") + g.openedAt << QStringLiteral("单据号:") + g.mainBill << receipt::kRule
         << receipt::kItemHeading;
     for (int i = 0; i < rows.size(); ++i) {
+        if (rows.value(i, QStringLiteral("XDFlg")).toInt() == 0)
+            continue; // not sold
         const QString name = consumption::itemText(rows.value(i, QStringLiteral("ConItemName")).toString(),
                                                    rows.value(i, QStringLiteral("Rebate")).toInt(),
                                                    rows.value(i, QStringLiteral("ItemFlag")).toInt());

@@ -35,7 +35,7 @@ struct Group {
     QString mainBill, mainCard, room;
     QString openedAt;         // "yyyy-MM-dd HH:mm:ss"
     QStringList bills, cards; // same order
-    Money consumption;        // sum of the lines' RealPay
+    Money consumption;        // sum of the placed lines' RealPay
     // Paying a credit account (KHGZXX.ID): the group was settled on credit before, so its hand
     // cards and attendants are already released; the payment stamps the account as paid.
     qint64 account = 0;
@@ -51,12 +51,20 @@ struct Opened {
 };
 Opened open(Database &db, const QString &handCard);
 // The group behind an unpaid credit account, for payment: the bills settled under its bill, the
-// consumption the current sum of their lines. Refusals: "没有找到该挂账记录!", "该挂账已经付款!".
+// consumption the current sum of their placed lines (a line a crash left unplaced in a credited
+// bill was never sold; nothing can add one to a settled bill). Refusals: "没有找到该挂账记录!",
+// "该挂账已经付款!".
 Opened openAccount(Database &db, qint64 accountId);
 
 // Every line of the group, bill by bill in group order, then by line. Columns as
 // consumption::lines() plus KHConsumeSN.
 RowSet lines(Database &db, const Group &g);
+
+// A group is settled only when every line is placed (下单): a line still being entered at another
+// desk, or left by a crash, would otherwise be settled unpaid or paid unsold. Refusal names each
+// hand card and its items: "手牌A01有未下单的消费项目(可乐)，请先下单或删除!". Every settlement
+// but an account's payment repeats it inside its transaction.
+Outcome checkPlaced(Database &db, const Group &g);
 
 // ---- Payment arithmetic (the payment window's figures) ----
 
@@ -131,7 +139,8 @@ struct Payment {
     bool printReceipt = true, invoice = false;
 };
 
-// 付款: checks, the question "确定要付款结账吗?", then the settlement. For a group of a credit
+// 付款: checks, the lines all placed (checkPlaced), the question "确定要付款结账吗?", then the
+// settlement. For a group of a credit
 // account (Group::account) the same payment settles the credited bills (main 2 -> 1, the others
 // stay 9) and marks the account paid (KHFKBZ 1, XFZL the bill's rate, SJFKJE GZJE at that rate,
 // FKSJ now) in the same transaction, only while it is still unpaid ("该挂账已经付款!"). A bill of no consumption
@@ -144,7 +153,8 @@ struct Settled {
 };
 Settled pay(AppContext &ctx, const Group &g, const Payment &p, const Confirm &confirm);
 
-// 顾客挂账. cardId is the card verified through VerifyCard2, empty without one.
+// 顾客挂账. cardId is the card verified through VerifyCard2, empty without one. The credit, free
+// and cancel settlements refuse a group with unplaced lines (checkPlaced) before their question.
 struct CreditInput {
     QString customerName, note;
     bool withCard = false;
@@ -159,7 +169,7 @@ Outcome cancelBill(AppContext &ctx, const Group &g, const QString &supervisor, c
                    const Confirm &confirm);
 
 // The checkout receipt's lines below the heading and rule (the page adds title, rule and
-// closing text).
+// closing text); the placed lines only.
 QStringList receiptLines(const Group &g, const RowSet &lines, const Result &r);
 
 // Card verification (VerifyCard / VerifyCard2): refusals "请输入卡号!" (focus "fedtKH"),

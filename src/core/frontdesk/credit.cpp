@@ -31,8 +31,10 @@ RowSet accounts(Database &db, const Query &q) {
 }
 
 Money amountDue(Database &db, const QString &bill) {
-    const QVariant v = db.scalar(QStringLiteral("select sum(RealPay) from ConsumeDetail where KHConsumeSN in "
-                                                "(select KHConsumeSN from ConsumeMaster where JZDH=:bill)"),
+    // The placed lines only, as the payment counts them.
+    const QVariant v = db.scalar(QStringLiteral("select sum(RealPay) from ConsumeDetail where XDFlg<>0 and "
+                                                "KHConsumeSN in (select KHConsumeSN from ConsumeMaster where "
+                                                "JZDH=:bill)"),
                                  {{QStringLiteral(":bill"), bill}});
     return Money::fromFen(v.isNull() ? 0 : v.toLongLong());
 }
@@ -52,6 +54,8 @@ QList<PosLine> receiptBody(const QString &bill, const QString &now, const RowSet
     rule();
     free(QStringLiteral("消费项目       单价   数量 金额"));
     for (int i = 0; i < lines.size(); ++i) {
+        if (lines.value(i, QStringLiteral("XDFlg")).toInt() == 0)
+            continue; // never sold, not in the amount
         const QString name = consumption::itemText(lines.value(i, QStringLiteral("ConItemName")).toString(),
                                                    lines.value(i, QStringLiteral("Rebate")).toInt(),
                                                    lines.value(i, QStringLiteral("ItemFlag")).toInt());

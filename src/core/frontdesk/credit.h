@@ -27,7 +27,7 @@ struct Query {
 // SJFKJE, KHLX, CustKH, GZSJ, CZYID, GZSM, KHFKBZ, FKSJ.
 RowSet accounts(Database &db, const Query &q);
 
-// The amount to pay now: the current sum of the lines of the account's bills.
+// The amount to pay now: the current sum of the placed lines of the account's bills.
 Money amountDue(Database &db, const QString &bill);
 
 // One line of the POS receipt and how the printer prints it.
@@ -38,7 +38,7 @@ struct PosLine {
 };
 
 // The receipt between the printer's opening (title, welcome) and closing (rule, footer, feed):
-// time, bill number, the lines with their marks, the totals, each tender used, tendered and change.
+// time, bill number, the placed lines with their marks, the totals, each tender used, tendered and change.
 QList<PosLine> receiptBody(const QString &bill, const QString &now, const RowSet &lines, const checkout::Result &r);
 
 // "消费项目       单价   数量 金额" item line: name to 15 bytes, price to 7, quantity to 5, amount.

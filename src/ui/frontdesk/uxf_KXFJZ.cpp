@@ -115,24 +115,33 @@ void Tfrmxf_KXFJZ::firstLoad() {
     m_pay->setFocus();
 }
 
+bool Tfrmxf_KXFJZ::allPlaced() {
+    Outcome placed;
+    if (!guard::run(m_ctx, QStringLiteral("结账"), [&] { placed = checkout::checkPlaced(m_ctx.database(), m_group); }))
+        return false;
+    return outcome::show(m_ctx, this, placed);
+}
+
 void Tfrmxf_KXFJZ::pay() {
+    if (!allPlaced())
+        return;
     const checkout::Result r = ShowPayment(m_ctx, m_group, this);
     if (r.paid)
         settled(QStringLiteral("结账成功!"), &r);
 }
 
 void Tfrmxf_KXFJZ::credit() {
-    if (ShowCreditDialog(m_ctx, m_group, this) != 0)
+    if (allPlaced() && ShowCreditDialog(m_ctx, m_group, this) != 0)
         settled(QStringLiteral("挂账成功!"));
 }
 
 void Tfrmxf_KXFJZ::freeBill() {
-    if (ShowFreeBillDialog(m_ctx, m_group, this) != 0)
+    if (allPlaced() && ShowFreeBillDialog(m_ctx, m_group, this) != 0)
         settled(QStringLiteral("免单成功!"));
 }
 
 void Tfrmxf_KXFJZ::cancelBill() {
-    if (ShowCancelBillDialog(m_ctx, m_group, this) != 0)
+    if (allPlaced() && ShowCancelBillDialog(m_ctx, m_group, this) != 0)
         settled(QStringLiteral("退单成功!"));
 }
 

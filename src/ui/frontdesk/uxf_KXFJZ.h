@@ -25,6 +25,8 @@ protected:
     void firstLoad() override;
 
 private:
+    // Every line of the group placed; else the refusal naming them is shown.
+    bool allPlaced();
     // After a settlement: the receipt when the payment asked for it, the message, and the close.
     void settled(const QString &message, const checkout::Result *payment = nullptr);
     void printReceipts(const checkout::Result &payment);

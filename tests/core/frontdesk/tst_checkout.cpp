@@ -120,6 +120,42 @@ QString snapshot(Database &db) {
     return s;
 }
 
+// Settles the group by the named kind ("pay" in cash, "credit" without a card, "free", "cancel").
+Outcome settle(TestApp &app, const checkout::Group &g, const QString &kind, const Confirm &confirm) {
+    if (kind == QLatin1String("pay")) {
+        checkout::Payment p;
+        p.consumption = g.consumption;
+        p.tenders.cashAmount = g.consumption;
+        return checkout::pay(*app.ctx, g, p, confirm).outcome;
+    }
+    if (kind == QLatin1String("credit"))
+        return checkout::credit(*app.ctx, g, {QStringLiteral("李四"), QStringLiteral("月底结"), false, {}}, confirm);
+    return kind == QLatin1String("free")
+               ? checkout::freeBill(*app.ctx, g, QStringLiteral("admin"), QStringLiteral("老客户"), confirm)
+               : checkout::cancelBill(*app.ctx, g, QStringLiteral("admin"), QStringLiteral("老客户"), confirm);
+}
+
+void settlementKinds() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("purview");
+    QTest::addColumn<int>("flag");
+    QTest::newRow("付款") << "pay" << 1003 << 1;
+    QTest::newRow("挂账") << "credit" << 1012 << 2;
+    QTest::newRow("免单") << "free" << 1008 << 4;
+    QTest::newRow("退单") << "cancel" << 1009 << 3;
+}
+
+// Adds lines (item, attendant) to the hand card's bill without placing them, as the consumption
+// window does before 下单 (and leaves behind when the program is killed).
+void addUnplaced(TestApp &app, const QString &card, const QList<std::pair<qint64, QString>> &lines) {
+    const auto opened = consumption::open(*app.ctx, card);
+    if (!opened.outcome.ok)
+        qFatal("consumption not opened");
+    for (const auto &[item, attendant] : lines)
+        if (!consumption::addLine(*app.ctx, opened.header, item, attendant).ok)
+            qFatal("unplaced line not added");
+}
+
 } // namespace
 
 class TestCheckout : public QObject {
@@ -488,6 +524,190 @@ private slots:
                      1);
             QCOMPARE(cardState(db, card), 0);
         }
+    }
+
+    // Lines never placed (a crash before 下单) are not in the amount, and no settlement takes the
+    // group while they are there: each refuses before its question, naming the cards and items.
+    void unplacedLinesRefuseEverySettlement_data() { settlementKinds(); }
+    void unplacedLinesRefuseEverySettlement() {
+        QFETCH(QString, kind);
+        QFETCH(int, flag);
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        const Merged m = mergedGroup(app);
+        Database &db = app.db();
+        addUnplaced(app, QStringLiteral("A01"), {{3, {}}, {1, QStringLiteral("07")}, {3, {}}});
+        addUnplaced(app, QStringLiteral("A02"), {{2, QStringLiteral("08")}});
+        const auto g = groupOf(app, QStringLiteral("A01"));
+        QCOMPARE(g.consumption, yuan("109")); // not 109 + 5.50 + 68 + 5.50 + 30
+        QCOMPARE(checkout::lines(db, g).size(), 3 + 4);
+        const QString refusal =
+            QStringLiteral("手牌A01有未下单的消费项目(可乐、足疗)，手牌A02有未下单的消费项目(搓背)，请先下单或删除!");
+        QCOMPARE(checkout::checkPlaced(db, g).message, refusal);
+
+        QStringList asked;
+        const Confirm record = [&](const QString &q) {
+            asked << q;
+            return true;
+        };
+        const QString before = snapshot(db);
+        const Outcome refused = settle(app, g, kind, record);
+        QCOMPARE(refused.message, refusal);
+        QVERIFY(!refused.ok);
+        QVERIFY(asked.isEmpty());
+        QCOMPARE(snapshot(db), before);
+        QCOMPARE(intOf(db, "select count(*) from ConsumeDetail where XDFlg=0"), 4);
+
+        // Once they are gone the same group settles, for what was placed.
+        db.exec(QStringLiteral("delete from ConsumeDetail where XDFlg=0"));
+        QVERIFY(checkout::checkPlaced(db, g).ok);
+        const Outcome done = settle(app, g, kind, record);
+        QVERIFY2(done.ok, qPrintable(done.message));
+        const Params main{{QStringLiteral(":b"), m.main}};
+        QCOMPARE(intOf(db, "select JZBZ from ConsumeMaster where KHConsumeSN=:b", main), flag);
+        QCOMPARE(intOf(db, "select SJXFCJE from ConsumeMaster where KHConsumeSN=:b", main), 10900);
+        QCOMPARE(intOf(db, "select RealFeeTotal from ConsumeMaster where KHConsumeSN=:b", main), 7900);
+    }
+
+    // Another desk adds a line to the group after this desk read it and checked it, just before
+    // the settlement's transaction: the settlement refuses inside it, rolls back and logs the
+    // failure; the line stays for its desk. Once placed there, a fresh checkout takes it in.
+    void lineAddedAtAnotherDeskMeanwhile_data() { settlementKinds(); }
+    void lineAddedAtAnotherDeskMeanwhile() {
+        QFETCH(QString, kind);
+        QFETCH(int, purview);
+        QFETCH(int, flag);
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        const Merged m = mergedGroup(app);
+        Database &db = app.db();
+        const auto g = groupOf(app, QStringLiteral("A01"));
+        std::unique_ptr<Database> deskB = app.connectAgain();
+        consumption::Header atB;
+        QString before;
+        const Confirm otherDeskFirst = [&](const QString &) {
+            std::swap(app.ctx->db, deskB);
+            const auto opened = consumption::open(*app.ctx, QStringLiteral("A02"));
+            const bool added = opened.outcome.ok && consumption::addLine(*app.ctx, opened.header, 3, {}).ok;
+            atB = opened.header;
+            std::swap(app.ctx->db, deskB);
+            if (!added)
+                qFatal("desk B could not add its line");
+            before = snapshot(db);
+            return true;
+        };
+        const Outcome refused = settle(app, g, kind, otherDeskFirst);
+        QCOMPARE(refused.message, QStringLiteral("手牌A02有未下单的消费项目(可乐)，请先下单或删除!"));
+        QCOMPARE(snapshot(db), before);
+        QCOMPARE(intOf(db, "select count(*) from ConsumeDetail where XDFlg=0 and KHConsumeSN=:b",
+                       {{QStringLiteral(":b"), m.other}}),
+                 1);
+        QCOMPARE(intOf(db, "select count(*) from OpLog where PurviewID=:p and Result='失败'",
+                       {{QStringLiteral(":p"), purview}}),
+                 1);
+        QCOMPARE(intOf(db, "select count(*) from OpLog where PurviewID=:p and Result='成功'",
+                       {{QStringLiteral(":p"), purview}}),
+                 0);
+
+        std::swap(app.ctx->db, deskB);
+        const bool placed = consumption::placeOrder(*app.ctx, atB).outcome.ok;
+        std::swap(app.ctx->db, deskB);
+        QVERIFY(placed);
+        const auto fresh = groupOf(app, QStringLiteral("A01"));
+        QCOMPARE(fresh.consumption, yuan("114.50"));
+        const Outcome done = settle(app, fresh, kind, yes);
+        QVERIFY2(done.ok, qPrintable(done.message));
+        QCOMPARE(intOf(db, "select JZBZ from ConsumeMaster where KHConsumeSN=:b", {{QStringLiteral(":b"), m.main}}),
+                 flag);
+        QCOMPARE(intOf(db, "select SJXFCJE from ConsumeMaster where KHConsumeSN=:b", {{QStringLiteral(":b"), m.main}}),
+                 11450);
+        QCOMPARE(
+            intOf(db, "select RealFeeTotal from ConsumeMaster where KHConsumeSN=:b", {{QStringLiteral(":b"), m.other}}),
+            3000 + 550);
+    }
+
+    // A credit without a member card: a non-member's account, KHLX 0 and an empty card number
+    // (never NULL), even when a card was verified before the box was unticked.
+    void creditWithoutCard() {
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        const Merged m = mergedGroup(app);
+        addMemberCard(app, yuan("10"));
+        Database &db = app.db();
+        const auto g = groupOf(app, QStringLiteral("A01"));
+        const checkout::CreditInput in{QStringLiteral("王五"), QStringLiteral("下周结"), false, QStringLiteral("8001")};
+        QVERIFY(checkout::credit(*app.ctx, g, in, yes).ok);
+        const RowSet acc =
+            db.query(QStringLiteral("select KHXFSN,GZKH,GZJE,GZSM,KHFKBZ,CZYID,KHLX,CustKH from KHGZXX"));
+        QCOMPARE(acc.rows, (QVector<QVector<QVariant>>{
+                               {m.main, QStringLiteral("王五"), 10900, QStringLiteral("下周结"), 0, "admin", 0, ""}}));
+        QCOMPARE(intOf(db, "select count(*) from KHGZXX where CustKH=''"), 1);
+        const QString description =
+            QStringLiteral("顾客挂账。开单时间：[%1]，顾客姓名[王五]，挂账说明：[下周结]").arg(g.openedAt);
+        QCOMPARE(db.scalar(QStringLiteral("select Description from CardBill where CardID='顾客挂账'")).toString(),
+                 description);
+        QCOMPARE(intOf(db, "select count(*) from OpLog where PurviewID=1012 and Result='成功' and Description=:d",
+                       {{QStringLiteral(":d"), description}}),
+                 1);
+        QCOMPARE(intOf(db, "select JZBZ from ConsumeMaster where KHConsumeSN=:b", {{QStringLiteral(":b"), m.main}}), 2);
+        QCOMPARE(intOf(db, "select Balance from CardInfo where CardID='8001'"), 1000);
+    }
+
+    // The receipt's lines in order: payment block credit card, voucher, cheque, cash, member card.
+    void receiptLinesInOrder() {
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        mergedGroup(app);
+        addUnplaced(app, QStringLiteral("A02"), {{3, {}}}); // not sold, not printed
+        Database &db = app.db();
+        const auto g = groupOf(app, QStringLiteral("A01"));
+        checkout::Result r;
+        r.consumption = yuan("109");
+        r.discount = 90;
+        r.payable = yuan("98.10");
+        r.usedCreditCard = r.usedVoucher = r.usedCheque = r.usedCash = r.usedCard = true;
+        r.creditAmount = yuan("10");
+        r.creditCardNo = QStringLiteral("6222021234");
+        r.voucherAmount = yuan("5");
+        r.chequeAmount = yuan("20");
+        r.cashAmount = yuan("30");
+        r.cardAmount = yuan("33.10");
+        r.cardId = QStringLiteral("8001");
+        r.memberName = QStringLiteral("张三");
+        r.balanceBefore = yuan("40");
+        r.points = 10;
+        r.tendered = yuan("98.10");
+        QCOMPARE(checkout::receiptLines(g, checkout::lines(db, g), r),
+                 (QStringList{QStringLiteral("餐桌号:A01  房间号:101"),
+                              QStringLiteral("开单时间:") + g.openedAt,
+                              QStringLiteral("单据号:") + g.mainBill,
+                              QStringLiteral("------------------------------"),
+                              QStringLiteral("消费项目      单价 数量 金额"),
+                              QStringLiteral("足疗          68   1    68.00"),
+                              QStringLiteral("可乐          5.5  2    11.00"),
+                              QStringLiteral("搓背          30   1    30.00"),
+                              QStringLiteral("------------------------------"),
+                              QStringLiteral("合    计:109.00"),
+                              QStringLiteral("折 扣(%):90"),
+                              QStringLiteral("应付金额:98.10"),
+                              QStringLiteral("支付方式:信用卡"),
+                              QStringLiteral("支付金额:10.00"),
+                              QStringLiteral("信用卡号:6222021234"),
+                              QStringLiteral("支付方式:代金券"),
+                              QStringLiteral("支付金额:5.00"),
+                              QStringLiteral("支付方式:支票"),
+                              QStringLiteral("支付金额:20.00"),
+                              QStringLiteral("支付方式:现金"),
+                              QStringLiteral("支付金额:30.00"),
+                              QStringLiteral("支付方式:会员卡"),
+                              QStringLiteral("支付金额:33.10"),
+                              QStringLiteral("会员卡号:8001"),
+                              QStringLiteral("会员姓名:张三"),
+                              QStringLiteral("卡内余额:6.90"),
+                              QStringLiteral("本次积分:10"),
+                              QStringLiteral("------------------------------"),
+                              QStringLiteral("实际支付:98.10"),
+                              QStringLiteral("找零金额:0.00")}));
     }
 
     // A bill of no consumption: payment refused with nothing written, free settles it with zeros.

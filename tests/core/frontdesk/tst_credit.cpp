@@ -69,6 +69,11 @@ private slots:
         QCOMPARE(busy(db, "08"), 2); // the fixture's own
         db.exec(QStringLiteral("update ConsumeDetail set RealPay=2000 where KHConsumeSN=:b"),
                 {{QStringLiteral(":b"), t.second}});
+        // A line left unplaced in a credited bill (by a crash, before unplaced lines were refused)
+        // was never sold: neither due nor in the totals.
+        db.exec(QStringLiteral("insert into ConsumeDetail(KHConsumeSN,ConItemName,Price,Num,Cost,Rebate,RealPay,XDFlg) "
+                               "values(:b,'茶点',1500,1,1500,100,1500,0)"),
+                {{QStringLiteral(":b"), t.third}});
         // Meanwhile 07 serves another guest: paying the account must not release him again.
         db.exec(QStringLiteral("update fwyxx set gzcs=1 where fwbh='07'"));
         app.clock.set(QDateTime(QDate(2026, 12, 20), QTime(15, 30, 0)));
@@ -79,7 +84,7 @@ private slots:
         QCOMPARE(g.bills, QStringList({t.main, t.second, t.third}));
         QCOMPARE(g.consumption, yuan("99"));
         QCOMPARE(g.charged, yuan("109"));
-        QCOMPARE(checkout::lines(db, g).size(), 3);
+        QCOMPARE(checkout::lines(db, g).size(), 4);
 
         const auto s = checkout::pay(*app.ctx, g, payAll(app, g, withCard), yes);
         QVERIFY2(s.outcome.ok, qPrintable(s.outcome.message));
@@ -259,10 +264,12 @@ private slots:
         r.change = yuan("1.90");
         RowSet lines;
         lines.columns = {QStringLiteral("ConItemName"), QStringLiteral("Rebate"), QStringLiteral("ItemFlag"),
-                         QStringLiteral("Price"),       QStringLiteral("Num"),    QStringLiteral("RealPay")};
-        lines.rows = {{QStringLiteral("足疗"), 100, 0, 6800, 1, 6800},
-                      {QStringLiteral("可乐"), 0, 0, 550, 2, 0},
-                      {QStringLiteral(" 搓背 "), 100, 1, 3050, 1, 3050}};
+                         QStringLiteral("Price"),       QStringLiteral("Num"),    QStringLiteral("RealPay"),
+                         QStringLiteral("XDFlg")};
+        lines.rows = {{QStringLiteral("足疗"), 100, 0, 6800, 1, 6800, 1},
+                      {QStringLiteral("可乐"), 0, 0, 550, 2, 0, 1},
+                      {QStringLiteral("茶点"), 100, 0, 1500, 1, 1500, 0}, // never placed, never sold
+                      {QStringLiteral(" 搓背 "), 100, 1, 3050, 1, 3050, 1}};
         using L = credit::PosLine;
         const QList<L> want{
             {L::Free, QStringLiteral("结账时间:2026-12-20 15:30:00")},

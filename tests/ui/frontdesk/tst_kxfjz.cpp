@@ -88,14 +88,17 @@ struct Centre {
                      {QStringLiteral(":balance"), balance}});
     }
 
-    void line(const QString &bill, const QString &name, const QString &unit, qint64 fen, const QString &attendant) {
+    // A line of one unit; placed (下单) unless said otherwise.
+    void line(const QString &bill, const QString &name, const QString &unit, qint64 fen, const QString &attendant,
+              bool placed = true) {
         app.db().exec(QStringLiteral("insert into ConsumeDetail(KHConsumeSN,ConItemName,Unit,Price,Num,Cost,Rebate,"
-                                     "RealPay,XDFlg,PrintFlg,XFFWBH) values(:bill,:name,:unit,:fen,1,:fen,100,:fen,1,"
-                                     "1,:fwbh)"),
+                                     "RealPay,XDFlg,PrintFlg,XFFWBH) values(:bill,:name,:unit,:fen,1,:fen,100,:fen,"
+                                     ":placed,:placed,:fwbh)"),
                       {{QStringLiteral(":bill"), bill},
                        {QStringLiteral(":name"), name},
                        {QStringLiteral(":unit"), unit},
                        {QStringLiteral(":fen"), fen},
+                       {QStringLiteral(":placed"), placed ? 1 : 0},
                        {QStringLiteral(":fwbh"), attendant}});
     }
 
@@ -630,6 +633,187 @@ private slots:
         QVERIFY2(first.contains(QStringLiteral("单据号:") + kMain), qPrintable(first.join(QLatin1Char('|'))));
         QVERIFY2(first.contains(QStringLiteral("应付金额:113.04")), qPrintable(first.join(QLatin1Char('|'))));
         QVERIFY2(first.contains(QStringLiteral("会员卡号:K001")), qPrintable(first.join(QLatin1Char('|'))));
+    }
+
+    // The whole receipt as printed, line by line: the payment block in its order, the discount,
+    // the points, what was tendered, the credit card number and the wrapped closing text. The
+    // credit-card kind pays the consumption rounded as chosen.
+    void wholeReceiptReadBack_data() {
+        QTest::addColumn<QString>("rounding");
+        QTest::addColumn<QStringList>("figures");
+        QTest::addColumn<QList<qint64>>("stored"); // SJXFCJE, RealCash, DJQJE, XYKJE, HYKJE, ZLJE
+        const QString rule = QStringLiteral("------------------------------");
+        QTest::newRow("会员卡、代金券、现金") << QString()
+                                              << QStringList{"折 扣(%):90",
+                                                             "应付金额:113.04",
+                                                             "支付方式:代金券",
+                                                             "支付金额:20.00",
+                                                             "支付方式:现金",
+                                                             "支付金额:50.00",
+                                                             "支付方式:会员卡",
+                                                             "支付金额:50.00",
+                                                             "会员卡号:K002",
+                                                             "会员姓名:张三",
+                                                             "卡内余额:0.00",
+                                                             "本次积分:11",
+                                                             rule,
+                                                             "实际支付:120.00",
+                                                             "找零金额:6.96"}
+                                              << QList<qint64>{11304, 5000, 2000, 0, 5000, -696};
+        QTest::newRow("信用卡, 取整") << "rdQZ"
+                                      << QStringList{"折 扣(%):100",    "应付金额:125.00",     "支付方式:信用卡",
+                                                     "支付金额:125.00", "信用卡号:6222021234", rule,
+                                                     "实际支付:125.00", "找零金额:0.00"}
+                                      << QList<qint64>{12500, 0, 0, 12500, 0, 0};
+        QTest::newRow("信用卡, 四舍五入")
+            << "rdSSWR" << QStringList{"折 扣(%):100",    "应付金额:126.00",     "支付方式:信用卡",
+                                       "支付金额:126.00", "信用卡号:6222021234", rule,
+                                       "实际支付:126.00", "找零金额:0.00"}
+            << QList<qint64>{12600, 0, 0, 12600, 0, 0};
+    }
+    void wholeReceiptReadBack() {
+        QFETCH(QString, rounding);
+        QFETCH(QStringList, figures);
+        QFETCH(QList<qint64>, stored);
+        Centre c;
+        ReceiptPrinter printer(c, true);
+        c.app.ctx->print.CUSTPrintSettings.PrinterWelcome = QStringLiteral("谢谢惠顾，欢迎再次光临水韵浴场！祝您愉快");
+        Script s;
+        s.on[QStringLiteral("Tfrmxf_KXFJZ")] = press("fbtnOk");
+        s.on[QStringLiteral("TfrmKXFLHJZ")] = [&](QDialog &d) {
+            d.show();
+            if (rounding.isEmpty()) {
+                lookUp(d, QStringLiteral("K002"));
+                click(d, "chkDJQ");
+                typeAmount(d, "fedtDJQ", QStringLiteral("20"));
+                click(d, "chkXJ");
+                typeAmount(d, "fedtXJ", QStringLiteral("50"));
+            } else {
+                click(d, rounding);
+                click(d, "frdXYKZF");
+                QTest::keyClicks(child<QLineEdit>(d, "fedtXYKH"), QStringLiteral("6222021234"));
+            }
+            click(d, "btnFK");
+            return d.result();
+        };
+        QCOMPARE(ShowCheckout(*c.app.ctx, QStringLiteral("A01"), nullptr), 1);
+        QCOMPARE(printer.copies(), 1);
+        const QString rule = QStringLiteral("------------------------------");
+        const QStringList expected =
+            QStringList{QStringLiteral("水韵浴场"),
+                        rule,
+                        QStringLiteral("餐桌号:A01 房间号:R01"),
+                        QStringLiteral("开单时间:2026-12-01 10:00:00"),
+                        QStringLiteral("单据号:") + kMain,
+                        rule,
+                        QStringLiteral("消费项目 单价 数量 金额"),
+                        QStringLiteral("足疗 88 1 88.00"),
+                        QStringLiteral("绿茶 37.6 1 37.60"),
+                        rule,
+                        QStringLiteral("合 计:125.60")} +
+            figures + QStringList{QStringLiteral("谢谢惠顾，欢迎再次光临水韵浴"), QStringLiteral("场！祝您愉快")};
+        QCOMPARE(printer.text(1), expected);
+        const QVector<QVariant> row =
+            c.app.db()
+                .query(QStringLiteral("select SJXFCJE,RealCash,DJQJE,XYKJE,HYKJE,ZLJE,XYKH from ConsumeMaster where "
+                                      "KHConsumeSN=:bill"),
+                       {{QStringLiteral(":bill"), kMain}})
+                .rows.value(0);
+        QCOMPARE(row.size(), 7);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(row.at(i).toLongLong(), stored.at(i));
+        QCOMPARE(row.at(6).toString(), rounding.isEmpty() ? QString() : QStringLiteral("6222021234"));
+    }
+
+    // A rounding chosen after a card was found starts again from cash: the card is no longer
+    // taken, and the payment then debits nothing from it.
+    void roundingAfterTheCardClearsIt_data() {
+        QTest::addColumn<QString>("rounding");
+        QTest::addColumn<QString>("payable");
+        QTest::newRow("取整") << "rdQZ"
+                              << "125.00";
+        QTest::newRow("四舍五入") << "rdSSWR"
+                                  << "126.00";
+    }
+    void roundingAfterTheCardClearsIt() {
+        QFETCH(QString, rounding);
+        QFETCH(QString, payable);
+        Centre c;
+        TfrmKXFLHJZ w(*c.app.ctx, c.group());
+        w.show();
+        lookUp(w, QStringLiteral("K001"));
+        QCOMPARE(label(w, "lblHYKH"), QStringLiteral("K001"));
+        QCOMPARE(label(w, "lblYFJE"), QStringLiteral("113.04"));
+        click(w, rounding);
+        for (const char *name : {"lblHYKH", "lblHYXM"})
+            QCOMPARE(label(w, name), QString());
+        QCOMPARE(label(w, "lblKZK"), QStringLiteral("100"));
+        QCOMPARE(label(w, "lblYE"), QStringLiteral("0.00"));
+        QCOMPARE(label(w, "lblJF"), QStringLiteral("0"));
+        QCOMPARE(label(w, "lblYFJE"), payable);
+        QCOMPARE(child<MoneyBox>(w, "fedtHYK")->value(), Money());
+        QVERIFY(!child<QCheckBox>(w, "chkHYK")->isChecked());
+        QVERIFY(!child<QLineEdit>(w, "fedtHYKH")->isEnabled());
+        QVERIFY(child<QCheckBox>(w, "chkXJ")->isChecked());
+        typeAmount(w, "fedtXJ", payable);
+        click(w, "btnFK");
+        QVERIFY(w.result().paid);
+        QVERIFY(!w.result().usedCard);
+        QCOMPARE(c.scalar(QStringLiteral("select CardID from CardBill where KHConsumeSN=:bill")).toString(),
+                 QStringLiteral("现金消费"));
+        QCOMPARE(c.scalar(QStringLiteral("select CardID from ConsumeMaster where KHConsumeSN=:bill")).toString(),
+                 QString());
+        QCOMPARE(c.scalar(QStringLiteral("select SJXFCJE from ConsumeMaster where KHConsumeSN=:bill")).toLongLong(),
+                 Money::parse(payable)->fen());
+        QCOMPARE(c.value(QStringLiteral("select Balance from CardInfo where CardID='K001'")).toLongLong(), 50000);
+    }
+
+    // A line not placed (left by a crash before 下单) is shown, marked, and not in the amount;
+    // none of the four settlements opens its dialog while it is there, and nothing is written.
+    void unplacedLinesRefusedBeforeAnyDialog_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("付款") << "fbtnOk";
+        QTest::newRow("顾客挂账") << "tbnGKGZ";
+        QTest::newRow("顾客免单") << "btnGKMD";
+        QTest::newRow("顾客退单") << "btnGKTD";
+    }
+    void unplacedLinesRefusedBeforeAnyDialog() {
+        QFETCH(QString, button);
+        Centre c;
+        c.line(kMain, QStringLiteral("可乐"), QStringLiteral("瓶"), 550, QString(), false);
+        const auto before = c.snapshot();
+        Script s;
+        QStringList shown;
+        s.on[QStringLiteral("Tfrmxf_KXFJZ")] = [&](QDialog &d) {
+            d.show();
+            GridModel *m = dynamic_cast<Tfrmxf_KXFJZ &>(d).grid()->gridModel();
+            shown << label(d, "lblXFJE") << m->displayText(1, 0) + QLatin1Char('|') + m->displayText(1, 8);
+            return press(button)(d);
+        };
+        QCOMPARE(ShowCheckout(*c.app.ctx, QStringLiteral("A01"), nullptr), 0);
+        QCOMPARE(shown, (QStringList{"￥125.60", "可乐|未下单"}));
+        QCOMPARE(c.app.prompts.texts(), QStringList{"手牌A01有未下单的消费项目(可乐)，请先下单或删除!"});
+        QCOMPARE(s.opened, QStringList{"Tfrmxf_KXFJZ"});
+        QCOMPARE(c.snapshot(), before);
+    }
+
+    // Another desk adds a line to the group while the payment window is open: 付款 refuses it
+    // by name and the window stays open with nothing written.
+    void paymentRefusesALineAddedMeanwhile() {
+        Centre c;
+        const auto before = c.snapshot();
+        TfrmKXFLHJZ w(*c.app.ctx, c.group());
+        w.show();
+        c.app.connectAgain()->exec(
+            QStringLiteral("insert into ConsumeDetail(KHConsumeSN,ConItemName,Unit,Price,Num,Cost,Rebate,RealPay,"
+                           "XDFlg,PrintFlg) values(:bill,'可乐','瓶',550,1,550,100,550,0,0)"),
+            {{QStringLiteral(":bill"), kOther}});
+        typeAmount(w, "fedtXJ", QStringLiteral("130"));
+        click(w, "btnFK");
+        QCOMPARE(c.app.prompts.texts(), QStringList{"手牌A02有未下单的消费项目(可乐)，请先下单或删除!"});
+        QVERIFY(w.isVisible());
+        QVERIFY(!w.result().paid);
+        QCOMPARE(c.snapshot(), before);
     }
 
     // Free and cancelled bills need a supervisor holding the permission; without one nothing is
