@@ -94,17 +94,23 @@ private slots:
         QCOMPARE(child<QLabel>(w, "imgZP")->toolTip(), QStringLiteral("点击右键增加照片"));
         QCOMPARE(card->accessibleName(), QStringLiteral("会员卡号:"));
 
-        // Digits only in the number and mobile boxes; the ID number is cut to 18.
+        // Digits only in the number and mobile boxes.
         QTest::keyClicks(card, QStringLiteral("80a-1"));
         QCOMPARE(card->text(), QStringLiteral("80-1"));
         auto *mobile = child<QLineEdit>(w, "tsedtSJ");
         QTest::keyClicks(mobile, QStringLiteral("139x-1"));
         QCOMPARE(mobile->text(), QStringLiteral("139-1"));
+        // The ID number: digits, cut to 18; a resident ID's check character "X" (or "x") after 17
+        // digits ends it.
         auto *id = child<QLineEdit>(w, "tsedtCustID");
-        QTest::keyClicks(id, QStringLiteral("1101011990-0506001X23"));
-        QCOMPARE(id->text(), QStringLiteral("110101199005060012"));
         id->setText(QStringLiteral("12345678901234567890"));
         QCOMPARE(id->text(), QStringLiteral("123456789012345678"));
+        id->clear();
+        QTest::keyClicks(id, QStringLiteral("1101011990-0506001X23"));
+        QCOMPARE(id->text(), QStringLiteral("11010119900506001X"));
+        id->clear();
+        QTest::keyClicks(id, QStringLiteral("11X01011990050600 1x9"));
+        QCOMPARE(id->text(), QStringLiteral("11010119900506001X"));
 
         // Enter moves on from the card number.
         QTest::keyClick(card, Qt::Key_Return);
@@ -133,7 +139,7 @@ private slots:
         QCOMPARE(c.money(0, QStringLiteral("Balance")), Money::fromFen(10050));
         QCOMPARE(c.value(0, QStringLiteral("CurrentScore")).toInt(), 30);
         QCOMPARE(c.value(0, QStringLiteral("BKRY")).toString(), QStringLiteral("小李"));
-        QCOMPARE(c.value(0, QStringLiteral("CustomerID")).toString(), QStringLiteral("123456789012345678"));
+        QCOMPARE(c.value(0, QStringLiteral("CustomerID")).toString(), QStringLiteral("11010119900506001X"));
         QCOMPARE(c.value(0, QStringLiteral("CustomerName")).toString(), QStringLiteral("王五"));
         QCOMPARE(db.scalar(QStringLiteral("select Description from CardBill")).toString(),
                  QStringLiteral("开户时赠送积分30"));

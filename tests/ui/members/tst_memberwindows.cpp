@@ -217,12 +217,23 @@ private slots:
             QTest::keyClicks(e, QStringLiteral("1a2-3 "));
             QCOMPARE(e->text(), QStringLiteral("12-3"));
         }
+        // A resident ID number's check character ends the number: only after 17 digits, stored upper-case.
+        auto *id = child<QLineEdit>(d, "fedtCustomerID");
+        id->clear();
+        QTest::keyClicks(id, QStringLiteral("1101011990-050600x"));
+        QCOMPARE(id->text(), QStringLiteral("1101011990-050600"));
+        id->clear();
+        QTest::keyClicks(id, QStringLiteral("1x1010119900506001x9"));
+        QCOMPARE(id->text(), QStringLiteral("11010119900506001X"));
         typeInto(child<QLineEdit>(d, "fedtCustomerName"), QStringLiteral("丙"));
         d.save();
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(
             app.db().scalar(QStringLiteral("select BirthDay from CustomerInfo where CustomerName='丙'")).toString(),
             QStringLiteral("2026-12-01"));
+        QCOMPARE(
+            app.db().scalar(QStringLiteral("select CustomerID from CustomerInfo where CustomerName='丙'")).toString(),
+            QStringLiteral("11010119900506001X"));
     }
 
     void dialogKeepsWhatItCannotShow() {
