@@ -14,6 +14,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
@@ -154,6 +155,31 @@ private slots:
         QVERIFY(child<QLineEdit>(again, "fedtKH")->text().isEmpty());
         QCOMPARE(again.focusWidget(), child<QLineEdit>(again, "fedtKH"));
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from CardInfo")).toInt(), 1);
+    }
+
+    void newMembersPhotoIsStoredScaled() {
+        // A phone photo chosen at issue is stored as a bitmap that fits 480×640.
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        Database &db = app.db();
+        addType(db, QStringLiteral("金卡"));
+        QImage photo(3000, 4000, QImage::Format_RGB32);
+        photo.fill(QColor(20, 160, 40));
+        const QString path = app.dir.path() + QStringLiteral("/phone.jpg");
+        QVERIFY(photo.save(path, "JPG"));
+        Tfrmvip_FK w(*app.ctx);
+        w.show();
+        QVERIFY(child<PhotoBox>(w, "imgZP")->loadFile(path));
+        typeInto(child<QLineEdit>(w, "fedtKH"), QStringLiteral("9101"));
+        typeInto(child<QLineEdit>(w, "tsedtXM"), QStringLiteral("孙七"));
+        click(w, "btnOK");
+        QCOMPARE(app.prompts.lastText(), QStringLiteral("发卡成功! 卡初始密码是41307"));
+        const QByteArray stored =
+            db.scalar(QStringLiteral("select ZP from CustomerInfo where CustomerName='孙七'")).toByteArray();
+        QVERIFY(stored.startsWith("BM"));
+        const QImage back = QImage::fromData(stored, "BMP");
+        QCOMPARE(back.size(), QSize(480, 640));
+        QVERIFY(QColor(back.pixel(240, 320)).green() > 120);
     }
 
     // "选取": the picker's member fills the part and gets the card; edits there are not stored.
