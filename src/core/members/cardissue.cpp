@@ -6,6 +6,7 @@
 #include "app/money.h"
 #include "members/cardpasswords.h"
 #include "members/cardtypes.h"
+#include "members/members.h"
 
 #include <optional>
 
@@ -51,7 +52,7 @@ std::optional<Outcome> write(AppContext &ctx, const Request &r, Money amount, qi
         custId = db.insert(QStringLiteral("insert into CustomerInfo(CustomerID,CustomerName,Sex,Mobile,Addr,BirthDay,"
                                           "E_Mail,ZP,OPBZ,CustLX,FSBZ) values(:CustomerID,:CustomerName,:Sex,:Mobile,"
                                           ":Addr,:BirthDay,:E_Mail,:ZP,'',0,1)"),
-                           {{QStringLiteral(":CustomerID"), r.idNumber},
+                           {{QStringLiteral(":CustomerID"), members::idNumberToStore(r.idNumber)},
                             {QStringLiteral(":CustomerName"), r.name},
                             {QStringLiteral(":Sex"), r.sex},
                             {QStringLiteral(":Mobile"), r.mobile},
@@ -74,7 +75,7 @@ std::optional<Outcome> write(AppContext &ctx, const Request &r, Money amount, qi
         db.exec(insertCard, {{QStringLiteral(":CardID"), r.cardId},
                              {QStringLiteral(":CardType"), r.cardType},
                              {QStringLiteral(":CardPwd"), cardpasswords::initialMarker()},
-                             {QStringLiteral(":CustomerID"), r.idNumber},
+                             {QStringLiteral(":CustomerID"), members::idNumberToStore(r.idNumber)},
                              {QStringLiteral(":CardCustID"), custId},
                              {QStringLiteral(":Balance"), QVariant::fromValue(amount)},
                              {QStringLiteral(":Points"), points},

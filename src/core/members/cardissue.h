@@ -22,7 +22,8 @@ struct Request {
     // The member: an existing one by its key, or a new one from the fields below.
     bool existingMember = false;
     qint64 custId = 0; // of the existing member
-    QString name, sex, birthDay /* "yyyy-MM-dd" */, idNumber, mobile, addr, eMail;
+    QString name, sex, birthDay /* "yyyy-MM-dd" */, mobile, addr, eMail;
+    QString idNumber; // stored on the card (and a new member) with the check character upper-case
     QByteArray photo; // a new member's photo as stored (a bitmap); empty is none
 
     // The card. The type is carried by key; -1 when the list has no selection.

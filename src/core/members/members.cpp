@@ -2,6 +2,8 @@
 
 #include "app/appcontext.h"
 
+#include <algorithm>
+
 namespace members {
 namespace {
 
@@ -58,7 +60,7 @@ Params memberValues(const Member &m) {
     // An empty photo is NULL, as the record had no picture.
     const QVariant photo = m.photo.isEmpty() ? QVariant() : QVariant(m.photo);
     return {{QStringLiteral(":CustomerName"), m.customerName.trimmed()},
-            {QStringLiteral(":CustomerID"), m.customerId},
+            {QStringLiteral(":CustomerID"), idNumberToStore(m.customerId)},
             {QStringLiteral(":Sex"), m.sex},
             {QStringLiteral(":BirthDay"), m.birthDay},
             {QStringLiteral(":Company"), m.company},
@@ -187,7 +189,7 @@ Outcome modify(AppContext &ctx, const Member &m) {
     if (db.changes() != 1)
         throw DbError(QStringLiteral("the member row is gone"), DbError::Kind::Other, update);
     db.exec(QStringLiteral("update CardInfo set CustomerID=:CustomerID where CardCustID=:CustID"),
-            {{QStringLiteral(":CustomerID"), m.customerId}, {QStringLiteral(":CustID"), m.custId}});
+            {{QStringLiteral(":CustomerID"), idNumberToStore(m.customerId)}, {QStringLiteral(":CustID"), m.custId}});
     ctx.WriteOpLog(kPurview, oplog::kSuccess,
                    QStringLiteral("修改会员成功.会员姓名:[%1]").arg(m.customerName.trimmed()));
     tx.commit();
@@ -239,6 +241,24 @@ QString birthDayToStore(const QString &stored, bool pickerChanged, const QDate &
     if (!pickerChanged && !parseBirthDay(stored).isValid())
         return stored;
     return picked.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+bool idNumberTypable(const QString &text, IdKeys keys) {
+    const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    const auto plain = [&](QChar c) { return digit(c) || (keys == IdKeys::DigitsAndDash && c == QLatin1Char('-')); };
+    if (std::all_of(text.begin(), text.end(), plain))
+        return true;
+    // The check character of an 18-character resident ID number.
+    constexpr int kResidentIdLength = 18;
+    return text.size() == kResidentIdLength && std::all_of(text.begin(), text.end() - 1, digit) &&
+           (text.back() == QLatin1Char('X') || text.back() == QLatin1Char('x'));
+}
+
+QString idNumberToStore(const QString &typed) {
+    QString out = typed;
+    if (out.endsWith(QLatin1Char('x')))
+        out.back() = QLatin1Char('X');
+    return out;
 }
 
 QStringList issuedCaptions() {

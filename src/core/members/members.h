@@ -23,7 +23,7 @@ inline constexpr int kPurview = 2001;
 struct Member {
     qint64 custId = -1;
     QString customerName; // stored trimmed
-    QString customerId;   // ID document number, copied onto every card of the member
+    QString customerId;   // ID document number, copied onto every card of the member; "x" stored as "X"
     QString sex;          // "男", "女" or empty
     QString birthDay;     // "yyyy-MM-dd" as a rule; older rows may hold other text
     QString company, business, addr, postalCode, telephone, mobile, fax, eMail, web, khah, bz;
@@ -74,6 +74,14 @@ QString birthDayToStore(const QString &stored, bool pickerChanged, const QDate &
 // The stored text as a date for the picker; invalid when it is not "yyyy-MM-dd" (or a date-time
 // starting with one).
 QDate parseBirthDay(const QString &stored);
+
+// ID document numbers (证件号码). A box takes digits only, the member dialog's also "-"; a Chinese
+// resident ID number may end in the check character "X" after its 17 digits ("x" is taken too).
+enum class IdKeys { Digits, DigitsAndDash };
+// Whether an ID number box may hold this text; every start of an allowed number is allowed.
+bool idNumberTypable(const QString &text, IdKeys keys);
+// The number as stored: the check character upper-case.
+QString idNumberToStore(const QString &typed);
 
 // The member picker: members whose name and telephone start with the typed texts (literally), then
 // the issued filter. Columns: CustID, CustomerName, Sex, CustomerID, Mobile, Telephone, Company,

@@ -8,7 +8,8 @@
 
 namespace oplogview {
 namespace {
-const QString kFrom = QStringLiteral(" from OpLog join Users on OpLog.UserID=Users.UserID");
+// A left join: the rows of an operator deleted since are history too, and stay listed.
+const QString kFrom = QStringLiteral(" from OpLog left join Users on OpLog.UserID=Users.UserID");
 
 QString dayText(const QDate &d) {
     return d.toString(QStringLiteral("yyyy-MM-dd"));
@@ -40,8 +41,10 @@ QHash<int, QString> buildCaptions() {
 
 RowSet list(Database &db, const Page &page) {
     Params params;
-    QString sql = QStringLiteral("select OpLog.OpTime,Users.UserName,OpLog.Result,OpLog.Description,OpLog.ID,"
-                                 "OpLog.PurviewID") +
+    // Without the operator's row the name is the operator id the log stored.
+    QString sql = QStringLiteral("select OpLog.OpTime,case when Users.UserID is null then OpLog.UserID else "
+                                 "Users.UserName end as UserName,OpLog.Result,OpLog.Description,OpLog.ID,"
+                                 "OpLog.PurviewID,OpLog.UserID as UserID") +
                   kFrom + QStringLiteral(" order by OpLog.OpTime desc,OpLog.ID desc");
     if (page.limit >= 0) {
         sql += QStringLiteral(" limit :lim offset :off");

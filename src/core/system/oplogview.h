@@ -20,8 +20,9 @@ struct Page {
     int limit = -1; // every row
 };
 
-// Newest first; rows of operators who no longer exist are left out.
-// Columns: OpTime,UserName,Result,Description,ID,PurviewID.
+// Every row, newest first. UserName is the operator's name, or the stored operator id for an
+// operator deleted since; UserID is the stored id.
+// Columns: OpTime,UserName,Result,Description,ID,PurviewID,UserID.
 RowSet list(Database &db, const Page &page = {});
 int count(Database &db); // how many rows list() selects
 

@@ -4,9 +4,9 @@
 #include "app/appcontext.h"
 #include "app/prompts.h"
 #include "common/guard.h"
+#include "members/memberphoto.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 #include <QMouseEvent>
@@ -42,7 +42,8 @@ PhotoBox::PhotoBox(AppContext &ctx, const QString &hint, QWidget *parent) : QLab
 }
 
 void PhotoBox::setBytes(const QByteArray &bytes) {
-    m_photo = bytes;
+    // A photo stored before photos were scaled is scaled here, so saving the record shrinks it.
+    m_photo = memberphoto::forStorage(bytes);
     showPhoto();
 }
 
@@ -56,17 +57,7 @@ void PhotoBox::showPhoto() {
 }
 
 bool PhotoBox::loadFile(const QString &path) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage img = reader.read();
-    QByteArray bytes;
-    if (!img.isNull()) {
-        // Stored as a bitmap, whatever the file was.
-        QBuffer buf(&bytes);
-        buf.open(QIODevice::WriteOnly);
-        if (!img.convertToFormat(QImage::Format_RGB32).save(&buf, "BMP"))
-            bytes.clear();
-    }
+    const QByteArray bytes = memberphoto::fromFile(path);
     if (bytes.isEmpty()) {
         m_ctx.prompts->info(QStringLiteral("打开文件错误!"));
         return false;

@@ -9,6 +9,7 @@
 #include "common/outcomeview.h"
 #include "members/cardissue.h"
 #include "members/cardtypes.h"
+#include "members/idnumberedit.h"
 #include "members/members.h"
 #include "members/photobox.h"
 #include "members/uJB_SelCustomerInfo.h"
@@ -64,7 +65,7 @@ Tfrmvip_FK::Tfrmvip_FK(AppContext &ctx, QWidget *parent) : WindowBase(ctx, paren
     m_birth->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_birth->setCalendarPopup(true);
     m_idNumber = forms::lineEdit(QStringLiteral("tsedtCustID"), memberBox);
-    onlyKeys(m_idNumber, QStringLiteral("[0-9]*"));
+    restrictIdNumber(m_idNumber, members::IdKeys::Digits);
     m_mobile = forms::lineEdit(QStringLiteral("tsedtSJ"), memberBox);
     onlyKeys(m_mobile, QStringLiteral("[0-9-]*"));
     m_mobile->setMaxLength(20);

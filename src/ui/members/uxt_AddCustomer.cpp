@@ -7,6 +7,7 @@
 #include "common/forms.h"
 #include "common/guard.h"
 #include "common/outcomeview.h"
+#include "members/idnumberedit.h"
 #include "members/members.h"
 #include "members/photobox.h"
 
@@ -60,8 +61,9 @@ Tfrmxt_AddCustomer::Tfrmxt_AddCustomer(AppContext &ctx, const QString &mode, qin
     m_mail = edit(QStringLiteral("fedtE_Mail"), 50, this);
     m_web = edit(QStringLiteral("fedtWeb"), 0, this);
     m_remark = edit(QStringLiteral("tsedtbz"), 200, this);
-    for (QLineEdit *e : {m_idNumber, m_postal, m_phone, m_mobile, m_fax})
+    for (QLineEdit *e : {m_postal, m_phone, m_mobile, m_fax})
         digitsAndDash(e);
+    restrictIdNumber(m_idNumber, members::IdKeys::DigitsAndDash);
 
     // The photo: right button for the menu, double click to choose.
     m_photoBox = new PhotoBox(m_ctx, QStringLiteral("单击鼠标右键选取照片"), this);

@@ -267,6 +267,35 @@ private slots:
                      expected[i]);
     }
 
+    void idNumberCheckCharacterIsStoredUpperCase() {
+        // A new member and its card; then an existing member, whose number goes on the card only.
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        Database &db = app.db();
+        const qint64 type = addType(db, QStringLiteral("金卡"));
+        Request r = newMember(type, QStringLiteral("8001"));
+        r.idNumber = QStringLiteral("11010119900506001x");
+        const Outcome o = cardissue::issue(*app.ctx, r);
+        QVERIFY2(o.ok, qPrintable(o.message));
+        QCOMPARE(db.scalar(QStringLiteral("select CustomerID from CustomerInfo where CustID=:id"),
+                           {{QStringLiteral(":id"), o.value.toLongLong()}})
+                     .toString(),
+                 QStringLiteral("11010119900506001X"));
+        const qint64 old = addMember(db, QStringLiteral("李四"), QStringLiteral("320101198001010021"));
+        Request picked = newMember(type, QStringLiteral("8002"));
+        picked.existingMember = true;
+        picked.custId = old;
+        picked.idNumber = QStringLiteral("32010119800101002x");
+        QVERIFY(cardissue::issue(*app.ctx, picked).ok);
+        const RowSet cards = db.query(QStringLiteral("select CustomerID from CardInfo order by CardID"));
+        QCOMPARE(cards.value(0, QStringLiteral("CustomerID")).toString(), QStringLiteral("11010119900506001X"));
+        QCOMPARE(cards.value(1, QStringLiteral("CustomerID")).toString(), QStringLiteral("32010119800101002X"));
+        QCOMPARE(db.scalar(QStringLiteral("select CustomerID from CustomerInfo where CustID=:id"),
+                           {{QStringLiteral(":id"), old}})
+                     .toString(),
+                 QStringLiteral("320101198001010021"));
+    }
+
     void secondCardForMember() {
         TestApp app;
         app.loginAs(QStringLiteral("admin"));

@@ -158,6 +158,49 @@ private slots:
         QCOMPARE(logRows(app.db()).last(), QStringLiteral("admin|2001|成功|修改会员成功.会员姓名:[甲二]"));
     }
 
+    void idNumberKeys_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("digits");        // the card issue box
+        QTest::addColumn<bool>("digitsAndDash"); // the member dialog's box
+        QTest::newRow("empty") << QString() << true << true;
+        QTest::newRow("digits") << QStringLiteral("110101199005060012") << true << true;
+        QTest::newRow("longer digits") << QStringLiteral("1101011990050600123") << true << true;
+        QTest::newRow("dash") << QStringLiteral("3201-88") << false << true;
+        QTest::newRow("check X") << QStringLiteral("11010119900506001X") << true << true;
+        QTest::newRow("check x") << QStringLiteral("11010119900506001x") << true << true;
+        QTest::newRow("X too early") << QStringLiteral("1101011990050601X") << false << false;
+        QTest::newRow("X alone") << QStringLiteral("X") << false << false;
+        QTest::newRow("after X") << QStringLiteral("11010119900506001X2") << false << false;
+        QTest::newRow("X in the middle") << QStringLiteral("110101199005060X12") << false << false;
+        QTest::newRow("X after a dash") << QStringLiteral("1101011990-506001X") << false << false;
+        QTest::newRow("other letter") << QStringLiteral("11010119900506001Y") << false << false;
+        QTest::newRow("blank") << QStringLiteral("1101 01") << false << false;
+        QTest::newRow("full-width digit") << QStringLiteral("１１") << false << false;
+    }
+    void idNumberKeys() {
+        QFETCH(QString, text);
+        QFETCH(bool, digits);
+        QFETCH(bool, digitsAndDash);
+        QCOMPARE(members::idNumberTypable(text, members::IdKeys::Digits), digits);
+        QCOMPARE(members::idNumberTypable(text, members::IdKeys::DigitsAndDash), digitsAndDash);
+    }
+
+    void idNumberCheckCharacterIsStoredUpperCase() {
+        // On the member and on every copy on its cards, when added and when changed.
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        const qint64 a = addMember(app, make(QStringLiteral("甲"), QStringLiteral("11010119900506001x")));
+        QCOMPARE(members::find(app.db(), a)->customerId, QStringLiteral("11010119900506001X"));
+        addCard(app.db(), QStringLiteral("A1"), a);
+        Member m = make(QStringLiteral("甲"), QStringLiteral("32010119800101002x"));
+        m.custId = a;
+        QVERIFY(members::modify(*app.ctx, m).ok);
+        QCOMPARE(members::find(app.db(), a)->customerId, QStringLiteral("32010119800101002X"));
+        QCOMPARE(app.db().scalar(QStringLiteral("select CustomerID from CardInfo where CardID='A1'")).toString(),
+                 QStringLiteral("32010119800101002X"));
+        QCOMPARE(members::idNumberToStore(QStringLiteral("3201-88")), QStringLiteral("3201-88"));
+    }
+
     void modifyIsOneTransaction() {
         TestApp app;
         app.loginAs(QStringLiteral("admin"));

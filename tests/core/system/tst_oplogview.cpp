@@ -1,6 +1,7 @@
 #include "testsupport.h"
 
 #include "app/database.h"
+#include "system/operators.h"
 #include "system/oplogview.h"
 
 #include <QTest>
@@ -15,7 +16,7 @@ void addRow(Database &db, const QString &user, int code, const QString &time, co
              {QStringLiteral(":t"), time}});
 }
 
-// Every row's description, newest first, as the window lists them (operators that exist only).
+// Every row's description, newest first, as the window lists them.
 QStringList listed(Database &db) {
     QStringList out;
     const RowSet r = oplogview::list(db);
@@ -55,35 +56,65 @@ Confirm answer(bool yes, QStringList *asked) {
 class TestOpLogView : public QObject {
     Q_OBJECT
 private slots:
-    void listNewestFirstWithoutGoneOperators() {
+    void listNewestFirstWithGoneOperators() {
         TestApp app;
         Database &db = app.db();
         app.addOperator(QStringLiteral("op1"), QStringLiteral("1"), {});
         addRow(db, QStringLiteral("op1"), 1001, QStringLiteral("2026-11-30 09:00:00"), QStringLiteral("a"));
         addRow(db, QStringLiteral("admin"), 9010, QStringLiteral("2026-12-01 08:00:00"), QStringLiteral("b"));
+        // An operator that no longer exists: listed under the id the row stored.
         addRow(db, QStringLiteral("gone"), 9010, QStringLiteral("2026-12-01 09:00:00"), QStringLiteral("ghost"));
         // Two rows of one second keep the order they were written in, newest first.
         addRow(db, QStringLiteral("admin"), 2024, QStringLiteral("2026-11-30 09:00:00"), QStringLiteral("c"));
         // The operator id matches whatever its letter case.
         addRow(db, QStringLiteral("OP1"), 2025, QStringLiteral("2026-11-29 23:59:59"), QStringLiteral("d"));
-        QCOMPARE(listed(db), (QStringList{"b", "c", "a", "d"}));
-        QCOMPARE(oplogview::count(db), 4);
+        QCOMPARE(listed(db), (QStringList{"ghost", "b", "c", "a", "d"}));
+        QCOMPARE(oplogview::count(db), 5);
 
         const RowSet r = oplogview::list(db);
-        QCOMPARE(r.columns.size(), 6);
-        QCOMPARE(r.value(0, QStringLiteral("OpTime")).toString(), QStringLiteral("2026-12-01 08:00:00"));
-        QCOMPARE(r.value(0, QStringLiteral("UserName")).toString(), QStringLiteral("系统管理员"));
-        QCOMPARE(r.value(0, QStringLiteral("Result")).toString(), QStringLiteral("成功"));
-        QCOMPARE(r.value(0, QStringLiteral("PurviewID")).toInt(), 9010);
-        QCOMPARE(r.value(2, QStringLiteral("UserName")).toString(), QStringLiteral("op1名"));
+        QCOMPARE(r.columns.size(), 7);
+        QCOMPARE(r.value(1, QStringLiteral("OpTime")).toString(), QStringLiteral("2026-12-01 08:00:00"));
+        QCOMPARE(r.value(1, QStringLiteral("UserName")).toString(), QStringLiteral("系统管理员"));
+        QCOMPARE(r.value(1, QStringLiteral("UserID")).toString(), QStringLiteral("admin"));
+        QCOMPARE(r.value(1, QStringLiteral("Result")).toString(), QStringLiteral("成功"));
+        QCOMPARE(r.value(1, QStringLiteral("PurviewID")).toInt(), 9010);
+        QCOMPARE(r.value(3, QStringLiteral("UserName")).toString(), QStringLiteral("op1名"));
+        QCOMPARE(r.value(4, QStringLiteral("UserName")).toString(), QStringLiteral("op1名"));
+        QCOMPARE(r.value(4, QStringLiteral("UserID")).toString(), QStringLiteral("OP1"));
+        QCOMPARE(r.value(0, QStringLiteral("UserName")).toString(), QStringLiteral("gone"));
+        QCOMPARE(r.value(0, QStringLiteral("UserID")).toString(), QStringLiteral("gone"));
         QVERIFY(r.value(0, QStringLiteral("ID")).toLongLong() > 0);
 
-        // Pages follow the same order.
-        const RowSet p = oplogview::list(db, {1, 2});
+        // Pages follow the same order, the gone operator's row included.
+        const RowSet p = oplogview::list(db, {2, 2});
         QCOMPARE(p.size(), 2);
         QCOMPARE(p.value(0, QStringLiteral("Description")).toString(), QStringLiteral("c"));
         QCOMPARE(p.value(1, QStringLiteral("Description")).toString(), QStringLiteral("a"));
-        QCOMPARE(oplogview::list(db, {4, 10}).size(), 0);
+        QCOMPARE(oplogview::list(db, {0, 1}).value(0, QStringLiteral("UserName")).toString(), QStringLiteral("gone"));
+        QCOMPARE(oplogview::list(db, {5, 10}).size(), 0);
+    }
+
+    void deletingAnOperatorKeepsTheirRowsListed() {
+        // Deleting an operator is an administrative action: the log still shows what they did.
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        app.addOperator(QStringLiteral("op2"), QStringLiteral("1"), {});
+        Database &db = app.db();
+        addRow(db, QStringLiteral("op2"), 1004, QStringLiteral("2026-11-30 09:00:00"), QStringLiteral("reserved"));
+        const Outcome o = operators::remove(*app.ctx, QStringLiteral("op2"), QStringLiteral("op2名"),
+                                            [](const QString &) { return true; });
+        QVERIFY2(o.ok, qPrintable(o.message));
+        QVERIFY(!operators::find(db, QStringLiteral("op2")));
+        const RowSet r = oplogview::list(db);
+        int row = -1;
+        for (int i = 0; i < r.size(); ++i)
+            if (r.value(i, QStringLiteral("Description")).toString() == QStringLiteral("reserved"))
+                row = i;
+        QVERIFY(row >= 0);
+        QCOMPARE(r.value(row, QStringLiteral("UserName")).toString(), QStringLiteral("op2"));
+        QCOMPARE(r.value(row, QStringLiteral("PurviewID")).toInt(), 1004);
+        QCOMPARE(oplogview::count(db), r.size());
+        QCOMPARE(oplogview::count(db), db.scalar(QStringLiteral("select count(*) from OpLog")).toInt());
     }
 
     void moduleCaption_data() {

@@ -14,6 +14,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
@@ -94,17 +95,23 @@ private slots:
         QCOMPARE(child<QLabel>(w, "imgZP")->toolTip(), QStringLiteral("点击右键增加照片"));
         QCOMPARE(card->accessibleName(), QStringLiteral("会员卡号:"));
 
-        // Digits only in the number and mobile boxes; the ID number is cut to 18.
+        // Digits only in the number and mobile boxes.
         QTest::keyClicks(card, QStringLiteral("80a-1"));
         QCOMPARE(card->text(), QStringLiteral("80-1"));
         auto *mobile = child<QLineEdit>(w, "tsedtSJ");
         QTest::keyClicks(mobile, QStringLiteral("139x-1"));
         QCOMPARE(mobile->text(), QStringLiteral("139-1"));
+        // The ID number: digits, cut to 18; a resident ID's check character "X" (or "x") after 17
+        // digits ends it.
         auto *id = child<QLineEdit>(w, "tsedtCustID");
-        QTest::keyClicks(id, QStringLiteral("1101011990-0506001X23"));
-        QCOMPARE(id->text(), QStringLiteral("110101199005060012"));
         id->setText(QStringLiteral("12345678901234567890"));
         QCOMPARE(id->text(), QStringLiteral("123456789012345678"));
+        id->clear();
+        QTest::keyClicks(id, QStringLiteral("1101011990-0506001X23"));
+        QCOMPARE(id->text(), QStringLiteral("11010119900506001X"));
+        id->clear();
+        QTest::keyClicks(id, QStringLiteral("11X01011990050600 1x9"));
+        QCOMPARE(id->text(), QStringLiteral("11010119900506001X"));
 
         // Enter moves on from the card number.
         QTest::keyClick(card, Qt::Key_Return);
@@ -133,7 +140,7 @@ private slots:
         QCOMPARE(c.money(0, QStringLiteral("Balance")), Money::fromFen(10050));
         QCOMPARE(c.value(0, QStringLiteral("CurrentScore")).toInt(), 30);
         QCOMPARE(c.value(0, QStringLiteral("BKRY")).toString(), QStringLiteral("小李"));
-        QCOMPARE(c.value(0, QStringLiteral("CustomerID")).toString(), QStringLiteral("123456789012345678"));
+        QCOMPARE(c.value(0, QStringLiteral("CustomerID")).toString(), QStringLiteral("11010119900506001X"));
         QCOMPARE(c.value(0, QStringLiteral("CustomerName")).toString(), QStringLiteral("王五"));
         QCOMPARE(db.scalar(QStringLiteral("select Description from CardBill")).toString(),
                  QStringLiteral("开户时赠送积分30"));
@@ -148,6 +155,31 @@ private slots:
         QVERIFY(child<QLineEdit>(again, "fedtKH")->text().isEmpty());
         QCOMPARE(again.focusWidget(), child<QLineEdit>(again, "fedtKH"));
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from CardInfo")).toInt(), 1);
+    }
+
+    void newMembersPhotoIsStoredScaled() {
+        // A phone photo chosen at issue is stored as a bitmap that fits 480×640.
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        Database &db = app.db();
+        addType(db, QStringLiteral("金卡"));
+        QImage photo(3000, 4000, QImage::Format_RGB32);
+        photo.fill(QColor(20, 160, 40));
+        const QString path = app.dir.path() + QStringLiteral("/phone.jpg");
+        QVERIFY(photo.save(path, "JPG"));
+        Tfrmvip_FK w(*app.ctx);
+        w.show();
+        QVERIFY(child<PhotoBox>(w, "imgZP")->loadFile(path));
+        typeInto(child<QLineEdit>(w, "fedtKH"), QStringLiteral("9101"));
+        typeInto(child<QLineEdit>(w, "tsedtXM"), QStringLiteral("孙七"));
+        click(w, "btnOK");
+        QCOMPARE(app.prompts.lastText(), QStringLiteral("发卡成功! 卡初始密码是41307"));
+        const QByteArray stored =
+            db.scalar(QStringLiteral("select ZP from CustomerInfo where CustomerName='孙七'")).toByteArray();
+        QVERIFY(stored.startsWith("BM"));
+        const QImage back = QImage::fromData(stored, "BMP");
+        QCOMPARE(back.size(), QSize(480, 640));
+        QVERIFY(QColor(back.pixel(240, 320)).green() > 120);
     }
 
     // "选取": the picker's member fills the part and gets the card; edits there are not stored.

@@ -15,8 +15,10 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QImage>
+#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
@@ -67,6 +69,35 @@ QString writeImage(const QString &dir, const QString &name, const char *format) 
     if (!img.save(path, format))
         qFatal("image not written");
     return path;
+}
+// Red on the left half, blue on the right: shows that a scaled photo kept its picture and its turn.
+QImage twoHalves(const QSize &size) {
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(QColor(200, 30, 30));
+    QPainter p(&img);
+    p.fillRect(size.width() / 2, 0, size.width() - size.width() / 2, size.height(), QColor(30, 30, 200));
+    return img;
+}
+
+QByteArray bitmapBytes(const QImage &img) {
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    if (!img.save(&buf, "BMP"))
+        qFatal("bitmap not written");
+    return bytes;
+}
+
+bool reddish(QRgb c) {
+    return qRed(c) > 150 && qBlue(c) < 80;
+}
+bool bluish(QRgb c) {
+    return qBlue(c) > 150 && qRed(c) < 80;
+}
+
+QByteArray storedPhoto(Database &db, qint64 id) {
+    return db.scalar(QStringLiteral("select ZP from CustomerInfo where CustID=:id"), {{QStringLiteral(":id"), id}})
+        .toByteArray();
 }
 } // namespace
 
@@ -217,12 +248,23 @@ private slots:
             QTest::keyClicks(e, QStringLiteral("1a2-3 "));
             QCOMPARE(e->text(), QStringLiteral("12-3"));
         }
+        // A resident ID number's check character ends the number: only after 17 digits, stored upper-case.
+        auto *id = child<QLineEdit>(d, "fedtCustomerID");
+        id->clear();
+        QTest::keyClicks(id, QStringLiteral("1101011990-050600x"));
+        QCOMPARE(id->text(), QStringLiteral("1101011990-050600"));
+        id->clear();
+        QTest::keyClicks(id, QStringLiteral("1x1010119900506001x9"));
+        QCOMPARE(id->text(), QStringLiteral("11010119900506001X"));
         typeInto(child<QLineEdit>(d, "fedtCustomerName"), QStringLiteral("丙"));
         d.save();
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(
             app.db().scalar(QStringLiteral("select BirthDay from CustomerInfo where CustomerName='丙'")).toString(),
             QStringLiteral("2026-12-01"));
+        QCOMPARE(
+            app.db().scalar(QStringLiteral("select CustomerID from CustomerInfo where CustomerName='丙'")).toString(),
+            QStringLiteral("11010119900506001X"));
     }
 
     void dialogKeepsWhatItCannotShow() {
@@ -294,6 +336,91 @@ private slots:
             app.db()
                 .scalar(QStringLiteral("select ZP from CustomerInfo where CustID=:id"), {{QStringLiteral(":id"), id}})
                 .isNull());
+    }
+
+    void photoIsScaledToFitTheBox_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QSize>("stored");
+        QTest::newRow("phone photo") << QSize(4000, 3000) << QByteArray("JPG") << QSize(480, 360);
+        QTest::newRow("portrait") << QSize(3000, 4000) << QByteArray("PNG") << QSize(480, 640);
+        QTest::newRow("wide bitmap") << QSize(2000, 500) << QByteArray("BMP") << QSize(480, 120);
+        QTest::newRow("tall and narrow") << QSize(200, 900) << QByteArray("PNG") << QSize(142, 640);
+        QTest::newRow("one pixel too wide") << QSize(481, 640) << QByteArray("PNG") << QSize(480, 638);
+        QTest::newRow("a thin strip") << QSize(5000, 2) << QByteArray("PNG") << QSize(480, 1);
+        QTest::newRow("the box itself") << QSize(480, 640) << QByteArray("PNG") << QSize(480, 640);
+        QTest::newRow("small, never enlarged") << QSize(40, 50) << QByteArray("JPG") << QSize(40, 50);
+    }
+    void photoIsScaledToFitTheBox() {
+        QFETCH(QSize, size);
+        QFETCH(QByteArray, format);
+        QFETCH(QSize, stored);
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        const qint64 id = addMember(app, QStringLiteral("庚"));
+        const QString path = app.dir.path() + QStringLiteral("/photo.") + QString::fromLatin1(format).toLower();
+        QVERIFY(twoHalves(size).save(path, format.constData()));
+        Tfrmxt_AddCustomer d(*app.ctx, QStringLiteral("Modify"), id);
+        QVERIFY(d.loadPhotoFile(path));
+        d.save();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        const QByteArray bytes = storedPhoto(app.db(), id);
+        QVERIFY(bytes.startsWith("BM"));
+        const QImage back = QImage::fromData(bytes, "BMP");
+        QCOMPARE(back.size(), stored);
+        // At most a bitmap of the box, whatever the file was.
+        QVERIFY2(bytes.size() <= 480 * 640 * 4 + 1024, qPrintable(QString::number(bytes.size())));
+        if (back.height() > 2) {
+            QVERIFY(reddish(back.pixel(back.width() / 4, back.height() / 2)));
+            QVERIFY(bluish(back.pixel(back.width() * 3 / 4, back.height() / 2)));
+        }
+    }
+
+    void photoTurnedByItsFileIsFittedAfterTheTurn() {
+        // A phone writes a portrait photo as a landscape picture and the turn to show it upright.
+        TestApp app;
+        const QString path = app.dir.path() + QStringLiteral("/turned.jpg");
+        QImageWriter writer(path, "jpeg");
+        if (!writer.supportsOption(QImageIOHandler::ImageTransformation))
+            QSKIP("this Qt writes no turn into a JPEG");
+        writer.setTransformation(QImageIOHandler::TransformationRotate90);
+        QVERIFY(writer.write(twoHalves(QSize(4000, 3000))));
+        Tfrmxt_AddCustomer d(*app.ctx, QStringLiteral("Add"), -1);
+        QVERIFY(d.loadPhotoFile(path));
+        const QImage back = QImage::fromData(d.photoBytes(), "BMP");
+        QCOMPARE(back.size(), QSize(480, 640));
+        // Turned a quarter clockwise: the left half is now on top.
+        QVERIFY(reddish(back.pixel(back.width() / 2, back.height() / 4)));
+        QVERIFY(bluish(back.pixel(back.width() / 2, back.height() * 3 / 4)));
+    }
+
+    void storedPhotoIsScaledWhenSavedAgain() {
+        // A record saved before photos were scaled: opening and saving it stores the scaled photo.
+        // A photo that fits is kept byte for byte.
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        const qint64 big = addMember(app, QStringLiteral("辛"));
+        const qint64 small = addMember(app, QStringLiteral("壬"));
+        const QByteArray bigBytes = bitmapBytes(twoHalves(QSize(4000, 3000)));
+        const QByteArray smallBytes = bitmapBytes(twoHalves(QSize(48, 64)));
+        QVERIFY(bigBytes.size() > 30 * 1000 * 1000);
+        for (const auto &[id, bytes] : {std::pair{big, bigBytes}, std::pair{small, smallBytes}})
+            app.db().exec(QStringLiteral("update CustomerInfo set ZP=:zp where CustID=:id"),
+                          {{QStringLiteral(":zp"), bytes}, {QStringLiteral(":id"), id}});
+        {
+            Tfrmxt_AddCustomer d(*app.ctx, QStringLiteral("Modify"), big);
+            d.save();
+            QCOMPARE(d.result(), int(QDialog::Accepted));
+        }
+        const QByteArray scaled = storedPhoto(app.db(), big);
+        QCOMPARE(QImage::fromData(scaled, "BMP").size(), QSize(480, 360));
+        QVERIFY(scaled.size() < 1000 * 1000);
+        {
+            Tfrmxt_AddCustomer d(*app.ctx, QStringLiteral("Modify"), small);
+            QCOMPARE(d.photoBytes(), smallBytes);
+            d.save();
+        }
+        QCOMPARE(storedPhoto(app.db(), small), smallBytes);
     }
 
     void modifyFailureRollsBackAndKeepsTheDialogOpen() {

@@ -39,6 +39,8 @@ private slots:
         addRow(app.db(), QStringLiteral("admin"), 4050, QStringLiteral("2026-11-20 08:00:00"),
                QStringLiteral("backup"));
         addRow(app.db(), QStringLiteral("admin"), 9010, QStringLiteral("2026-12-01 08:00:00"), QStringLiteral("login"));
+        // Written by an operator deleted since: listed, printed and exported under the stored id.
+        addRow(app.db(), QStringLiteral("gone1"), 9090, QStringLiteral("2026-11-25 08:00:00"), QStringLiteral("bye"));
 
         TfrmCZLogGL w(*app.ctx);
         w.show();
@@ -61,9 +63,9 @@ private slots:
             headers << g->gridModel()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
         QCOMPARE(headers, (QStringList{"操作时间", "操作员姓名", "功能模块", "操作结果", "详细描述"}));
         // The range only steers clearing: older rows are listed too.
-        QCOMPARE(column(g, 4), (QStringList{"login", "backup", "old"}));
-        QCOMPARE(column(g, 2), (QStringList{"系统登录", "权限管理", ""}));
-        QCOMPARE(column(g, 1).first(), QStringLiteral("系统管理员"));
+        QCOMPARE(column(g, 4), (QStringList{"login", "bye", "backup", "old"}));
+        QCOMPARE(column(g, 2), (QStringList{"系统登录", "退出系统", "权限管理", ""}));
+        QCOMPARE(column(g, 1), (QStringList{"系统管理员", "gone1", "系统管理员", "系统管理员"}));
 
         // 导出: asked, written to the application folder and opened.
         QTest::mouseClick(child<QToolButton>(w, "tbtnModify"), Qt::LeftButton);
@@ -73,15 +75,16 @@ private slots:
         QCOMPARE(path, QDir(app.ctx->appDir).filePath(QStringLiteral("hycxczrz_data.xlsx")));
         QCOMPARE(app.prompts.opened, QStringList{path});
         const QVector<QStringList> sheet = xlsxread::sheet(path);
-        QCOMPARE(sheet.size(), 4);
+        QCOMPARE(sheet.size(), 5);
         QCOMPARE(sheet[0], (QStringList{"操作时间", "操作员姓名", "功能模块", "操作结果", "详细描述"}));
         QCOMPARE(sheet[1], (QStringList{"2026-12-01 08:00:00", "系统管理员", "系统登录", "成功", "login"}));
+        QCOMPARE(sheet[2], (QStringList{"2026-11-25 08:00:00", "gone1", "退出系统", "成功", "bye"}));
 
-        // 清除(&D) with the range as shown: the two recent rows go, the clearing's row is listed.
+        // 清除(&D) with the range as shown: the three recent rows go, the clearing's row is listed.
         app.prompts.clear();
         QTest::mouseClick(child<QToolButton>(w, "tbtnClear"), Qt::LeftButton);
         QCOMPARE(app.prompts.texts(), QStringList{QStringLiteral("确认要删除操作日志吗?")});
-        QCOMPARE(column(g, 4), (QStringList{"清除操作日志成功.日期[2026-11-01至2026-12-01],共2条", "old"}));
+        QCOMPARE(column(g, 4), (QStringList{"清除操作日志成功.日期[2026-11-01至2026-12-01],共3条", "old"}));
         QCOMPARE(column(g, 2).first(), QStringLiteral("操作日志"));
 
         // A failed clearing is shown and leaves the rows.
@@ -92,7 +95,7 @@ private slots:
         QCOMPARE(app.prompts.shown.size(), 2);
         QCOMPARE(app.prompts.shown.back().icon, Prompts::Icon::Error);
         QVERIFY2(app.prompts.lastText().contains(QStringLiteral("log locked")), qPrintable(app.prompts.lastText()));
-        QCOMPARE(column(g, 4).mid(1), (QStringList{"清除操作日志成功.日期[2026-11-01至2026-12-01],共2条", "old"}));
+        QCOMPARE(column(g, 4).mid(1), (QStringList{"清除操作日志成功.日期[2026-11-01至2026-12-01],共3条", "old"}));
         QCOMPARE(column(g, 4).first(), QStringLiteral("清除操作日志失败.日期[2026-10-01至2026-12-01]"));
     }
 
