@@ -66,6 +66,9 @@ Outcome confirm(AppContext &ctx, const QString &account, const QString &password
     ctx.operatorId = u.id;
     ctx.operatorName = u.name;
     ctx.user = {u.id, u.name, u.type, accessMask(ctx.database(), u.id)};
+    // Every login (the first, after a handover, after a restore) brings its own rights: from here
+    // on every gate answers for this operator, also in a window built for the one before.
+    ctx.LoadPermissions();
     ctx.WriteOpLog(9010, oplog::kSuccess, QStringLiteral("登录成功,进入系统."));
     return Outcome::success();
 }

@@ -15,7 +15,8 @@ QStringList accountList(Database &db);
 // Front/back access mask: 3 for "admin", else the sum of the distinct QHTBZ of its permissions.
 int accessMask(Database &db, const QString &userId);
 
-// The login dialog's confirm. On success fills the operator into ctx and writes the log row.
+// The login dialog's confirm. On success fills the operator and his permissions into ctx and writes
+// the log row.
 // Refusals name the control to focus: "comboUserID" or "fedtKL".
 Outcome confirm(AppContext &ctx, const QString &account, const QString &password);
 

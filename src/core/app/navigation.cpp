@@ -69,6 +69,27 @@ QStringList tabCaptions() {
             QStringLiteral("营销管理")};
 }
 
+QString caption(int code) {
+    for (const FrontCode &c : frontDeskCodes())
+        if (c.code == code)
+            return c.caption;
+    for (const Tile &t : backOfficeTiles())
+        if (t.code == code)
+            return t.caption;
+    return {};
+}
+
+QString noPermissionText(int code) {
+    const QString what = code == 1001 ? QStringLiteral("开单") : caption(code);
+    return QStringLiteral("您没有%1的权限!").arg(what);
+}
+
+Outcome permit(const AppContext &ctx, int code) {
+    if (ctx.HasPermission(code))
+        return Outcome::success();
+    return Outcome::refuse(noPermissionText(code));
+}
+
 Decision decide(const TCZYUSER &user) {
     Decision d;
     switch (user.accessMask) {

@@ -3,6 +3,7 @@
 #include "app/appcontext.h"
 #include "app/clock.h"
 #include "app/errorlog.h"
+#include "app/navigation.h"
 #include "frontdesk/billing.h"
 
 namespace reservations {
@@ -96,6 +97,8 @@ Opened open(Database &db, const QString &no) {
 }
 
 Outcome reserve(AppContext &ctx, const Request &req) {
+    if (Outcome p = navigation::permit(ctx, kPurview); !p)
+        return p;
     const QString no = req.card.trimmed();
     if (no.isEmpty())
         return Outcome::refuse(kNoCard);
@@ -157,6 +160,8 @@ Outcome reserve(AppContext &ctx, const Request &req) {
 }
 
 Outcome cancel(AppContext &ctx, const QString &card, const QString &number, const Confirm &confirm) {
+    if (Outcome p = navigation::permit(ctx, kPurview); !p)
+        return p;
     if (card.trimmed().isEmpty())
         return Outcome::refuse(kNoCard);
     if (number.isEmpty())
@@ -175,6 +180,9 @@ Outcome cancel(AppContext &ctx, const QString &card, const QString &number, cons
 }
 
 Outcome arrive(AppContext &ctx, const QString &card, const QString &number) {
+    // Turning a reservation into a bill opens a bill: the opening right, not the reserving one.
+    if (Outcome p = navigation::permit(ctx, billing::kOpenPurview); !p)
+        return p;
     Database &db = ctx.database();
     return inTransaction(db, QStringLiteral("开单失败!"), [&] {
         db.exec(QStringLiteral("update ydxxb set ydzt=4,czyid2=:op where ydbh=:ydbh and ydzt in (0,2)"),

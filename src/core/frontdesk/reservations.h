@@ -67,6 +67,9 @@ struct Request {
     int grace = kDefaultGrace;
 };
 
+// Each action first checks its own right (reserving, changing, cancelling: 1004; turning into a
+// bill: 1001) and refuses with navigation::noPermissionText, writing nothing.
+
 // 预订 / 修改: the checks in the window's order, each focusing its field ("请先选择一个手牌!",
 // "请输入预订人!" fedtYDR, "预订人数不正确!" fedtGKRS, "预订时间应大于目前时间!" dpRQ,
 // "预订时间至少在5分钟以后!" dpSJ, "延期时间必须大于等于零!" fedtYQSJ); then, in one transaction,

@@ -7,6 +7,7 @@
 #include "app/tileicon.h"
 #include "app/tileregistry.h"
 #include "common/guard.h"
+#include "common/outcomeview.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -84,6 +85,16 @@ void TfrmM_MHTSZ::ApplyPermissions() {
 }
 
 void TfrmM_MHTSZ::openTile(const QString &objectName) {
+    // The right is checked when the tile is used, not only when it was enabled: the page may have
+    // been built for another operator.
+    for (const navigation::Tile &tile : navigation::backOfficeTiles()) {
+        if (tile.objectName != objectName)
+            continue;
+        if (!outcome::show(m_ctx, this, navigation::permit(m_ctx, tile.code)))
+            return;
+        if (!navigation::tileEnabled(m_ctx, tile))
+            return; // the stock query while stock keeping is off
+    }
     const auto opener = m_registry.find(objectName);
     if (!opener) {
         // A tile whose window is not built yet says so rather than doing nothing.

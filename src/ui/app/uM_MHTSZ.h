@@ -15,6 +15,7 @@ public:
     TfrmM_MHTSZ(AppContext &ctx, const TileRegistry &tiles, QWidget *parent = nullptr);
     void ApplyPermissions();
     QTabWidget *pages() const { return m_tabs; }
+    // Opens a tile's window once the operator's right to it passes (the refusal is shown otherwise).
     void openTile(const QString &objectName);
 
 private:

@@ -6,6 +6,7 @@
 
 #include "app/appcontext.h"
 #include "app/clock.h"
+#include "app/navigation.h"
 #include "app/prompts.h"
 #include "app/uK_YHDL.h"
 #include "common/datagrid.h"
@@ -253,17 +254,12 @@ void TfrmM_MQTXF::buildToolbars() {
     connect(consumeItem, &QToolButton::clicked, this, [this] { consume(); });
     connect(checkoutItem, &QToolButton::clicked, this, [this] { checkout(); });
     connect(reserveItem, &QToolButton::clicked, this, [this] { reserve(); });
-    connect(sms, &QToolButton::clicked, this,
-            [this] { act(QStringLiteral("发送短信"), [this] { ShowBulkSms(m_ctx, window()); }); });
+    connect(sms, &QToolButton::clicked, this, [this] { sendSms(); });
     connect(handoverItem, &QToolButton::clicked, this, [this] { handover(); });
-    connect(credit, &QToolButton::clicked, this,
-            [this] { act(QStringLiteral("挂账付款"), [this] { ShowCreditAccounts(m_ctx, window()); }); });
-    connect(reversal, &QToolButton::clicked, this,
-            [this] { act(QStringLiteral("冲销错误消费"), [this] { ShowReversal(m_ctx, window()); }); });
-    connect(points, &QToolButton::clicked, this,
-            [this] { act(QStringLiteral("积分兑换"), [this] { ShowPointsExchange(m_ctx, window()); }); });
-    connect(cardQuery, &QToolButton::clicked, this,
-            [this] { act(QStringLiteral("会员卡查询"), [this] { ShowCardBalanceQuery(m_ctx, window()); }); });
+    connect(credit, &QToolButton::clicked, this, [this] { creditAccounts(); });
+    connect(reversal, &QToolButton::clicked, this, [this] { reverseEntries(); });
+    connect(points, &QToolButton::clicked, this, [this] { exchangePoints(); });
+    connect(cardQuery, &QToolButton::clicked, this, [this] { queryCards(); });
     connect(refresh, &QToolButton::clicked, m_refresh, &QToolButton::click);
 }
 
@@ -278,33 +274,27 @@ QAction *TfrmM_MQTXF::popupItem(const QString &caption, const QString &name, int
 void TfrmM_MQTXF::buildPopup() {
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("PopupMenu1"));
-    // Items that have a toolbar twin perform it, so a disabled toolbar item does nothing here either.
-    auto perform = [this](QAction *a, const char *button) {
-        connect(a, &QAction::triggered, this, [this, button] {
-            if (auto *b = findChild<QToolButton *>(QString::fromLatin1(button)))
-                b->click();
-        });
+    // Items with a toolbar twin run the same action, which checks the operator's right itself.
+    auto perform = [this](QAction *a, void (TfrmM_MQTXF::*action)()) {
+        connect(a, &QAction::triggered, this, [this, action] { (this->*action)(); });
     };
-    perform(popupItem(QStringLiteral("开单"), QStringLiteral("pmKHKD"), 1001), "btnKHKD");
-    perform(popupItem(QStringLiteral("消费"), QStringLiteral("pmXF"), 1002), "btnKHXF");
-    perform(popupItem(QStringLiteral("结账"), QStringLiteral("pmJZ"), 1003), "btnKHJZ");
-    perform(popupItem(QStringLiteral("预定"), QStringLiteral("pmYD"), 1004), "btnKHYD");
+    perform(popupItem(QStringLiteral("开单"), QStringLiteral("pmKHKD"), 1001), &TfrmM_MQTXF::openBill);
+    perform(popupItem(QStringLiteral("消费"), QStringLiteral("pmXF"), 1002), &TfrmM_MQTXF::consume);
+    perform(popupItem(QStringLiteral("结账"), QStringLiteral("pmJZ"), 1003), &TfrmM_MQTXF::checkout);
+    perform(popupItem(QStringLiteral("预定"), QStringLiteral("pmYD"), 1004), &TfrmM_MQTXF::reserve);
     m_popup->addSeparator();
-    connect(popupItem(QStringLiteral("合并账单"), QStringLiteral("pmBD"), 1005), &QAction::triggered, this,
-            [this] { mergeBills(); });
-    connect(popupItem(QStringLiteral("拆分账单"), QStringLiteral("pmCD"), 1006), &QAction::triggered, this,
-            [this] { splitBill(); });
+    perform(popupItem(QStringLiteral("合并账单"), QStringLiteral("pmBD"), 1005), &TfrmM_MQTXF::mergeBills);
+    perform(popupItem(QStringLiteral("拆分账单"), QStringLiteral("pmCD"), 1006), &TfrmM_MQTXF::splitBill);
     QAction *n8 = m_popup->addSeparator();
     n8->setObjectName(QStringLiteral("N8"));
     n8->setProperty("code", 1010);
-    connect(popupItem(QStringLiteral("清理手牌"), QStringLiteral("pmQLCZ"), 1010), &QAction::triggered, this,
-            [this] { CancelKDCZ(); });
+    perform(popupItem(QStringLiteral("清理手牌"), QStringLiteral("pmQLCZ"), 1010), &TfrmM_MQTXF::CancelKDCZ);
     QAction *sep3 = m_popup->addSeparator();
     sep3->setObjectName(QStringLiteral("mnuSep3"));
     sep3->setVisible(false);
-    perform(popupItem(QStringLiteral("挂账付款"), QStringLiteral("pmGZFK"), 1012), "tbitemGZFK");
-    perform(popupItem(QStringLiteral("积分兑换"), QStringLiteral("pmJFDH"), 1014), "tbitemJFTH");
-    perform(popupItem(QStringLiteral("冲销错误消费"), QStringLiteral("pmCZ"), 1013), "tbitemCXCWXF");
+    perform(popupItem(QStringLiteral("挂账付款"), QStringLiteral("pmGZFK"), 1012), &TfrmM_MQTXF::creditAccounts);
+    perform(popupItem(QStringLiteral("积分兑换"), QStringLiteral("pmJFDH"), 1014), &TfrmM_MQTXF::exchangePoints);
+    perform(popupItem(QStringLiteral("冲销错误消费"), QStringLiteral("pmCZ"), 1013), &TfrmM_MQTXF::reverseEntries);
     applyPopupRules(board::noSelectionRules());
 }
 
@@ -480,6 +470,14 @@ bool TfrmM_MQTXF::act(const QString &what, const std::function<void()> &fn) {
     return guard::run(m_ctx, what, fn);
 }
 
+bool TfrmM_MQTXF::permitted(int code) {
+    return outcome::show(m_ctx, this, navigation::permit(m_ctx, code));
+}
+
+bool TfrmM_MQTXF::act(int code, const QString &what, const std::function<void()> &fn) {
+    return permitted(code) && act(what, fn);
+}
+
 std::optional<handcards::Card> TfrmM_MQTXF::selectedCard(const QString &nothingSelected) {
     const QModelIndexList sel = m_cardList->selectionModel()->selectedIndexes();
     const bool selected = !sel.isEmpty();
@@ -494,18 +492,18 @@ void TfrmM_MQTXF::cardActivated() {
     const QModelIndexList sel = m_cardList->selectionModel()->selectedIndexes();
     if (sel.size() != 1)
         return;
-    const char *button = "btnKHKD";
+    // The action itself, not its toolbar item: an operator without the right is told so.
     switch (board::actionFor(m_cards->card(sel.first().row()).state)) {
     case board::Action::Consume:
-        button = "btnKHXF";
+        consume();
         break;
     case board::Action::Reserve:
-        button = "btnKHYD";
+        reserve();
         break;
     case board::Action::Open:
+        openBill();
         break;
     }
-    findChild<QToolButton *>(QString::fromLatin1(button))->click();
 }
 
 bool TfrmM_MQTXF::eventFilter(QObject *obj, QEvent *ev) {
@@ -520,7 +518,7 @@ bool TfrmM_MQTXF::eventFilter(QObject *obj, QEvent *ev) {
 }
 
 void TfrmM_MQTXF::openBill() {
-    act(QStringLiteral("客户开单"), [this] {
+    act(1001, QStringLiteral("客户开单"), [this] {
         const auto card = selectedCard(board::nothingSelectedText(board::Action::Open));
         if (!card)
             return;
@@ -540,7 +538,7 @@ void TfrmM_MQTXF::openBill() {
 }
 
 void TfrmM_MQTXF::consume() {
-    act(QStringLiteral("消费"), [this] {
+    act(1002, QStringLiteral("消费"), [this] {
         const auto card = selectedCard(board::nothingSelectedText(board::Action::Consume));
         if (!card || !outcome::show(m_ctx, this, board::checkConsume(*card)))
             return;
@@ -553,7 +551,7 @@ void TfrmM_MQTXF::consume() {
 }
 
 void TfrmM_MQTXF::checkout() {
-    act(QStringLiteral("结帐"), [this] {
+    act(1003, QStringLiteral("结帐"), [this] {
         const auto card = selectedCard(board::kCheckoutNothingSelected);
         if (!card || !outcome::show(m_ctx, this, board::checkCheckout(*card)))
             return;
@@ -564,7 +562,7 @@ void TfrmM_MQTXF::checkout() {
 }
 
 void TfrmM_MQTXF::reserve() {
-    act(QStringLiteral("预订"), [this] {
+    act(1004, QStringLiteral("预订"), [this] {
         const auto card = selectedCard(board::nothingSelectedText(board::Action::Reserve));
         if (!card || !outcome::show(m_ctx, this, board::checkReserve(*card)))
             return;
@@ -587,7 +585,7 @@ void TfrmM_MQTXF::openReservation(const QString &no) {
 }
 
 void TfrmM_MQTXF::CancelKDCZ() {
-    act(QStringLiteral("清理手牌"), [this] {
+    act(1010, QStringLiteral("清理手牌"), [this] {
         const auto card = selectedCard(board::kClearNothingSelected);
         if (!card)
             return;
@@ -598,11 +596,15 @@ void TfrmM_MQTXF::CancelKDCZ() {
 
 // Merging and splitting change no card's state; the selected card's lines are shown again.
 void TfrmM_MQTXF::mergeBills() {
+    if (!permitted(1005))
+        return;
     ShowMergeWindow(m_ctx, selectedNumber(), window());
     act(QStringLiteral("合并账单"), [this] { cardSelectionChanged(); });
 }
 
 void TfrmM_MQTXF::splitBill() {
+    if (!permitted(1006))
+        return;
     ShowSplitWindow(m_ctx, selectedNumber(), window());
     act(QStringLiteral("拆分账单"), [this] { cardSelectionChanged(); });
 }
@@ -612,8 +614,28 @@ QString TfrmM_MQTXF::selectedNumber() const {
     return sel.isEmpty() ? QString() : m_cards->card(sel.first().row()).no.trimmed();
 }
 
+void TfrmM_MQTXF::sendSms() {
+    act(1007, QStringLiteral("发送短信"), [this] { ShowBulkSms(m_ctx, window()); });
+}
+
+void TfrmM_MQTXF::creditAccounts() {
+    act(1012, QStringLiteral("挂账付款"), [this] { ShowCreditAccounts(m_ctx, window()); });
+}
+
+void TfrmM_MQTXF::reverseEntries() {
+    act(1013, QStringLiteral("冲销错误消费"), [this] { ShowReversal(m_ctx, window()); });
+}
+
+void TfrmM_MQTXF::exchangePoints() {
+    act(1014, QStringLiteral("积分兑换"), [this] { ShowPointsExchange(m_ctx, window()); });
+}
+
+void TfrmM_MQTXF::queryCards() {
+    act(1015, QStringLiteral("会员卡查询"), [this] { ShowCardBalanceQuery(m_ctx, window()); });
+}
+
 void TfrmM_MQTXF::handover() {
-    if (ShowShiftHandover(m_ctx, window()) != 1)
+    if (!permitted(1011) || ShowShiftHandover(m_ctx, window()) != 1)
         return;
     // Both go through the event loop: the main window replaces this board when it shows itself.
     if (ShowLogin(m_ctx, window()))

@@ -90,14 +90,23 @@ private:
     void openReservation(const QString &no);
     QString selectedNumber() const;
     bool act(const QString &what, const std::function<void()> &fn);
+    // The operator's right to the code, checked when the action runs whatever reached it (toolbar,
+    // pop-up, shortcut, double-click); without it the refusal is shown and false returned.
+    bool permitted(int code);
+    bool act(int code, const QString &what, const std::function<void()> &fn);
 
-    void openBill();   // btnKHKD
-    void consume();    // btnKHXF
-    void checkout();   // btnKHJZ
-    void reserve();    // btnKHYD
-    void mergeBills(); // pmBD
-    void splitBill();  // pmCD
-    void handover();   // btnJJB
+    void openBill();       // btnKHKD, pmKHKD 1001
+    void consume();        // btnKHXF, pmXF 1002
+    void checkout();       // btnKHJZ, pmJZ 1003
+    void reserve();        // btnKHYD, pmYD 1004
+    void mergeBills();     // pmBD 1005
+    void splitBill();      // pmCD 1006
+    void sendSms();        // btnFSDX 1007
+    void handover();       // btnJJB 1011
+    void creditAccounts(); // tbitemGZFK, pmGZFK 1012
+    void reverseEntries(); // tbitemCXCWXF, pmCZ 1013
+    void exchangePoints(); // tbitemJFTH, pmJFDH 1014
+    void queryCards();     // tbitemHYKCX 1015
 
     AppContext &m_ctx;
     QToolBar *m_bar1 = nullptr, *m_bar2 = nullptr, *m_bar3 = nullptr;

@@ -150,10 +150,15 @@ void TfrmTarvelxyMain::showForOperator() {
     m_switch->setVisible(d.showSwitch);
     if (d.showSwitch)
         m_switch->setText(d.switchCaption);
-    if (d.mode == navigation::FrontDesk)
+    if (d.mode == navigation::FrontDesk) {
         ShowFrontDesk();
-    else if (d.mode == navigation::BackOffice)
+    } else if (d.mode == navigation::BackOffice) {
         ShowBackOffice();
+    } else {
+        // No rights: an empty working area, and no page of anyone before.
+        dropPages();
+        m_placeholder->show();
+    }
     m_operator->setText(QStringLiteral("当前用户:") + m_ctx.operatorName);
 }
 
@@ -177,6 +182,9 @@ void TfrmTarvelxyMain::ShowBackOffice() {
     m_back = new TfrmM_MHTSZ(m_ctx, m_tiles, m_client);
     m_client->layout()->addWidget(m_back);
     m_back->ApplyPermissions();
+    // The board stays behind the page, hidden: a hidden window takes no shortcut (Alt+Z).
+    if (m_front)
+        m_front->hide();
     m_placeholder->hide();
     m_back->show();
     m_back->raise();
@@ -184,6 +192,9 @@ void TfrmTarvelxyMain::ShowBackOffice() {
 }
 
 void TfrmTarvelxyMain::switchMode() {
+    // Only offered to an operator with rights on both sides.
+    if (!m_switch->isVisible())
+        return;
     if (m_switch->text() == navigation::kToBackOffice) {
         if (m_ctx.user.accessMask == 3)
             m_mode = navigation::BackOffice;
@@ -253,8 +264,17 @@ void TfrmTarvelxyMain::keyPressEvent(QKeyEvent *e) {
 }
 
 void TfrmTarvelxyMain::relogged() {
+    // The pages were built for the operator before; the new one gets his own, from his rights.
+    dropPages();
     m_ctx.LoadPermissions();
     showForOperator();
+}
+
+void TfrmTarvelxyMain::dropPages() {
+    delete m_front;
+    m_front = nullptr;
+    delete m_back;
+    m_back = nullptr;
 }
 
 void TfrmTarvelxyMain::endWithoutQuestion() {

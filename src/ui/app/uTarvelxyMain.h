@@ -25,7 +25,8 @@ public:
     void ShowFrontDesk();
     void ShowBackOffice();
     void switchMode(); // mnuQHT
-    // After a shift handover: the next operator's permissions and working area; or, when nobody
+    // After a shift handover or a restore: the next operator's permissions and a working area built
+    // anew for him (the previous pages are freed); or, when nobody
     // logged in, the end of the program without the exit question.
     void relogged();
     void endWithoutQuestion();
@@ -46,6 +47,8 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    void dropPages();
+
     AppContext &m_ctx;
     TileRegistry m_tiles;
     int m_mode = -1;

@@ -3,11 +3,13 @@
 
 #include "app/appcontext.h"
 #include "app/clock.h"
+#include "app/navigation.h"
 #include "app/prompts.h"
 #include "common/forms.h"
 #include "common/guard.h"
 #include "common/modal.h"
 #include "common/outcomeview.h"
+#include "frontdesk/billing.h"
 #include "frontdesk/consumption.h"
 #include "frontdesk/handcards.h"
 #include "frontdesk/reservations.h"
@@ -156,13 +158,21 @@ TfrmKHYD::TfrmKHYD(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ct
 }
 
 void TfrmKHYD::showHeld(bool held) {
+    // Each action by its own right: reserving, changing and cancelling 1004, opening the bill 1001.
+    // The actions check again when they run.
+    const bool reserving = m_ctx.HasPermission(reservations::kPurview);
+    const bool opening = m_ctx.HasPermission(billing::kOpenPurview);
     m_reserve->setText(held ? QStringLiteral("修改(&F2)") : QStringLiteral("预订(&F2)"));
     m_reserve->setAccessibleName(forms::plainCaption(m_reserve->text()));
+    m_reserve->setEnabled(reserving);
     m_reserveItem->setText(held ? QStringLiteral("修改") : QStringLiteral("预订"));
+    m_reserveItem->setEnabled(reserving);
     m_cancel->setVisible(held);
+    m_cancel->setEnabled(reserving);
     m_open->setVisible(held);
-    m_openItem->setEnabled(held);
-    m_cancelItem->setEnabled(held);
+    m_open->setEnabled(opening);
+    m_openItem->setEnabled(held && opening);
+    m_cancelItem->setEnabled(held && reserving);
     m_state->setText(held ? QStringLiteral("已经预订") : QStringLiteral("尚未预订"));
 }
 
@@ -262,6 +272,9 @@ void TfrmKHYD::cancelReservation() {
 }
 
 void TfrmKHYD::openBill() {
+    // Before the question: an operator who may not open a bill is not asked to confirm one.
+    if (!outcome::show(m_ctx, this, navigation::permit(m_ctx, billing::kOpenPurview)))
+        return;
     if (m_number.isEmpty())
         return;
     if (!m_ctx.prompts->question(kSystemTitle, Prompts::Icon::Information, QStringLiteral("确认开单消费?"),

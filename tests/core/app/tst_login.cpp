@@ -141,6 +141,59 @@ private slots:
         QCOMPARE(app.ctx->user.accessMask, 3);
     }
 
+    // Every login replaces the rights of the operator before: the gates answer for whoever is
+    // logged in now, also for an operator who holds no code at all.
+    void everyLoginBringsItsOwnRights() {
+        TestApp app;
+        QList<int> all;
+        for (const auto &c : navigation::frontDeskCodes())
+            all << c.code;
+        for (const auto &t : navigation::backOfficeTiles())
+            all << t.code;
+        app.addOperator(QStringLiteral("full"), QStringLiteral("pw"), all);
+        app.addOperator(QStringLiteral("none"), QStringLiteral("pw"), {});
+        app.addOperator(QStringLiteral("back"), QStringLiteral("pw"), {2014});
+        QVERIFY(login::confirm(*app.ctx, QStringLiteral("full"), QStringLiteral("pw")));
+        QCOMPARE(app.ctx->permissions.size(), 57);
+        QVERIFY(navigation::permit(*app.ctx, 1003));
+
+        QVERIFY(login::confirm(*app.ctx, QStringLiteral("none"), QStringLiteral("pw")));
+        QVERIFY(app.ctx->permissions.isEmpty());
+        QCOMPARE(app.ctx->user.accessMask, 0);
+        QCOMPARE(navigation::permit(*app.ctx, 1003).message, QStringLiteral("您没有客户消费结帐的权限!"));
+
+        QVERIFY(login::confirm(*app.ctx, QStringLiteral("back"), QStringLiteral("pw")));
+        QCOMPARE(app.ctx->permissions, QStringList{QStringLiteral("2014")});
+        // A refused login leaves the operator who is logged in, with his rights.
+        QVERIFY(!login::confirm(*app.ctx, QStringLiteral("full"), QStringLiteral("wrong")));
+        QCOMPARE(app.ctx->operatorId, QStringLiteral("back"));
+        QCOMPARE(app.ctx->permissions, QStringList{QStringLiteral("2014")});
+    }
+
+    // The refusal names the right by its caption; opening a bill keeps the quick-open box's words.
+    void permissionRefusalTexts_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1001") << 1001 << QStringLiteral("您没有开单的权限!");
+        QTest::newRow("1004") << 1004 << QStringLiteral("您没有客户预定的权限!");
+        QTest::newRow("1012") << 1012 << QStringLiteral("您没有挂帐付款的权限!");
+        QTest::newRow("2017") << 2017 << QStringLiteral("您没有商品库存查询的权限!");
+        QTest::newRow("2030") << 2030 << QStringLiteral("您没有数据备份恢复的权限!");
+    }
+    void permissionRefusalTexts() {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        TestApp app;
+        app.addOperator(QStringLiteral("none"), QStringLiteral("pw"), {});
+        app.loginAs(QStringLiteral("none"));
+        const Outcome o = navigation::permit(*app.ctx, code);
+        QVERIFY(!o.ok);
+        QCOMPARE(o.message, text);
+        QCOMPARE(o.icon, Prompts::Icon::Information);
+        app.loginAs(QStringLiteral("admin"));
+        QVERIFY(navigation::permit(*app.ctx, code).ok);
+    }
+
     void modeDecision_data() {
         QTest::addColumn<int>("mask");
         QTest::addColumn<int>("type");

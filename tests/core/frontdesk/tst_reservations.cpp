@@ -284,6 +284,67 @@ private slots:
         QCOMPARE(reservations::arrive(*app.ctx, QStringLiteral("A01"), n).message, reservations::kChanged);
     }
 
+    // Each action by its own right, checked before anything is asked or written: reserving,
+    // changing and cancelling need 1004, turning the reservation into a bill 1001.
+    void eachActionNeedsItsOwnRight_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QList<int>>("codes");
+        QTest::addColumn<QString>("refusal"); // empty: allowed
+        const QString noReserving = QStringLiteral("您没有客户预定的权限!");
+        const QString noOpening = QStringLiteral("您没有开单的权限!");
+        QTest::newRow("reserve, 1001 only") << "reserve" << QList<int>{1001} << noReserving;
+        QTest::newRow("change, 1001 only") << "change" << QList<int>{1001} << noReserving;
+        QTest::newRow("cancel, 1001 only") << "cancel" << QList<int>{1001} << noReserving;
+        QTest::newRow("arrive, 1004 only") << "arrive" << QList<int>{1004} << noOpening;
+        QTest::newRow("arrive, none") << "arrive" << QList<int>{} << noOpening;
+        QTest::newRow("reserve, 1004 only") << "reserve" << QList<int>{1004} << QString();
+        QTest::newRow("change, 1004 only") << "change" << QList<int>{1004} << QString();
+        QTest::newRow("cancel, 1004 only") << "cancel" << QList<int>{1004} << QString();
+        QTest::newRow("arrive, 1001 only") << "arrive" << QList<int>{1001} << QString();
+    }
+    void eachActionNeedsItsOwnRight() {
+        QFETCH(QString, action);
+        QFETCH(QList<int>, codes);
+        QFETCH(QString, refusal);
+        TestApp app;
+        centre(app);
+        app.loginAs(QStringLiteral("admin"));
+        const QString n = reserved(app, QStringLiteral("A02")); // A02 reserved, A01 free
+        QVERIFY(handcards::claimForOpening(app.db(), QStringLiteral("A01")).ok);
+        app.addOperator(QStringLiteral("op"), QStringLiteral("pw"), codes);
+        app.loginAs(QStringLiteral("op"));
+        const QString before = everything(app.db());
+        QStringList asked;
+        const Confirm ask = [&](const QString &q) {
+            asked << q;
+            return true;
+        };
+        Outcome o;
+        if (action == QLatin1String("reserve")) {
+            o = reservations::reserve(*app.ctx, request(QStringLiteral("A01")));
+        } else if (action == QLatin1String("change")) {
+            reservations::Request r = request(QStringLiteral("A02"));
+            r.cardState = handcards::Reserved;
+            r.cardHolds = n;
+            r.number = n;
+            r.name = QStringLiteral("李女士");
+            o = reservations::reserve(*app.ctx, r);
+        } else if (action == QLatin1String("cancel")) {
+            o = reservations::cancel(*app.ctx, QStringLiteral("A02"), n, ask);
+        } else {
+            o = reservations::arrive(*app.ctx, QStringLiteral("A02"), n);
+        }
+        if (refusal.isEmpty()) {
+            QVERIFY2(o.ok, qPrintable(o.message));
+            QVERIFY(everything(app.db()) != before);
+        } else {
+            QVERIFY(!o.ok);
+            QCOMPARE(o.message, refusal);
+            QVERIFY(asked.isEmpty());
+            QCOMPARE(everything(app.db()), before);
+        }
+    }
+
     void cancelAsksAndFreesTheCard() {
         TestApp app;
         centre(app);
