@@ -1,6 +1,7 @@
 #include "../frontdesk/settledfixture.h"
 
 #include "app/database.h"
+#include "app/datamodule.h"
 #include "app/money.h"
 #include "frontdesk/reversal.h"
 #include "reports/billreports.h"
@@ -547,6 +548,38 @@ private slots:
         QCOMPARE(handedOver(app, QStringLiteral("P1")), 0);
         QCOMPARE(handedOver(app, QStringLiteral("T1")), 0);
         QVERIFY(!app.db().inTransaction());
+    }
+
+    // A file of the fifth version took only the handover day's bills: bills a later day's handover
+    // of their operator passed over are closed by the upgrade, so the first handover after it
+    // does not count them again; the last night's bills and those of an operator who never
+    // handed over stay for the next handover. The index of the open bills is made.
+    void upgradeClosesBillsPassedOver() {
+        TestApp app(kAt);
+        day(app);
+        Database &db = app.db();
+        db.exec(QStringLiteral("insert into ygjbxx(jbuserid,jbsj) values('qt001','2026-11-28 09:00:00'),"
+                               "('QT001','2026-11-30 09:00:00'),('qt009','2026-11-30 17:00:00')"));
+        add(db, cashBill(QStringLiteral("O1"), QStringLiteral("2026-11-27 23:50:00"), "11")); // passed over twice
+        add(db, cashBill(QStringLiteral("O2"), QStringLiteral("2026-11-29 23:59:59"), "12")); // passed over
+        add(db, cashBill(QStringLiteral("O3"), QStringLiteral("2026-11-30 23:50:00"), "13")); // last night
+        Bill other = cashBill(QStringLiteral("O4"), QStringLiteral("2026-11-01 10:00:00"), "14");
+        other.op = QStringLiteral("qt002"); // never handed over
+        add(db, other);
+        Bill open = cashBill(QStringLiteral("O5"), QStringLiteral("2026-11-01 10:00:00"), "15");
+        open.flag = 0;
+        add(db, open);
+        db.execScript(QStringLiteral("drop index ix_ConsumeMaster_Shift; update schema_version set version=5;"));
+        datamodule::close(*app.ctx);
+        datamodule::open(*app.ctx);
+        QCOMPARE(schema::version(app.db()), schema::kCurrentVersion);
+        QVERIFY(app.db()
+                    .indexes(QStringLiteral("ConsumeMaster"))
+                    .contains(QStringLiteral("ix_ConsumeMaster_Shift"), Qt::CaseInsensitive));
+        const QStringList closed{QStringLiteral("O1"), QStringLiteral("O2")};
+        for (const char *sn : {"O1", "O2", "O3", "O4", "O5", "P1"})
+            QCOMPARE(handedOver(app, QString::fromLatin1(sn)), closed.contains(QString::fromLatin1(sn)) ? 1 : 0);
+        QCOMPARE(handover::open(*app.ctx).totals.cash, yuan("109.5")); // 96.50 of today and O3
     }
 };
 
