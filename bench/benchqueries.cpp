@@ -1,5 +1,5 @@
 // tarvel_benchqueries: times the member and card queries, the start-up card-expiry sweep and the
-// handover sum on a generated database, and shows how the engine runs each statement.
+// handover sums on a generated database, and shows how the engine runs each statement.
 //
 //   tarvel_benchqueries --home DIR [--runs 7]
 #include "benchsupport.h"
@@ -7,6 +7,7 @@
 #include "app/database.h"
 #include "app/datamodule.h"
 #include "reports/cardqueries.h"
+#include "system/handover.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -186,6 +187,12 @@ int main(int argc, char *argv[]) {
                              outer.rollback();
                              return n;
                          }});
+        // The handover sheet as the program reads it: every bill of the cashier not handed over,
+        // of any day, through the index of the bills not handed over.
+        const QDateTime endOfData(today, QTime(23, 59, 59));
+        cases.push_back(
+            {QStringLiteral("handover sheet %1, bills not handed over").arg(cashier),
+             [&db, cashier, endOfData] { return static_cast<int>(handover::totals(*db, cashier, endOfData).bills); }});
         // The handover's sums: a range on the settling time against a function of it.
         const QString sums = QStringLiteral(
             "select JZBZ,sum(RealCash) as xjje,sum(ZLJE) as zlje,sum(XYKJE) as xykje,sum(ZPJE) as zpje,sum(DJQJE) as "

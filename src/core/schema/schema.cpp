@@ -60,6 +60,7 @@ CREATE INDEX ix_ConsumeMaster_ConsumeTime ON ConsumeMaster(ConsumeTime);
 CREATE INDEX ix_ConsumeMaster_JZSJ ON ConsumeMaster(JZSJ);
 CREATE INDEX ix_ConsumeMaster_CardID ON ConsumeMaster(CardID);
 CREATE INDEX ix_ConsumeMaster_XFSPH ON ConsumeMaster(XFSPH);
+CREATE INDEX ix_ConsumeMaster_Shift ON ConsumeMaster(JZR_ID,JZSJ) WHERE JJBBZ=0;
 
 CREATE TABLE ConsumeDetail (
   ID AUTO_ID,
@@ -660,6 +661,27 @@ void migrate4to5(Database &db) {
     createSummaries(db);
 }
 
+// The handover takes every bill of its operator not yet handed over, whatever the day it was
+// settled, through an index of those bills alone. Until now it took only the bills of its own day:
+// a bill that a handover of its operator on a later day passed over (settled before midnight,
+// handed over after) stayed unmarked for good. Those are closed here, so that the first handover
+// after the upgrade is not charged with years of them. Bills of an operator who never handed over
+// stay open for his first handover.
+void migrate5to6(Database &db) {
+    db.exec(QStringLiteral("create index if not exists ix_ConsumeMaster_Shift on ConsumeMaster(JZR_ID,JZSJ) "
+                           "where JJBBZ=0"));
+    const RowSet last = db.query(
+        QStringLiteral("select jbuserid,max(jbsj) as jbsj from ygjbxx where jbsj is not null group by jbuserid"));
+    Statement closeOld = db.prepare(QStringLiteral("update ConsumeMaster set JJBBZ=1 where JZR_ID=:op and JJBBZ=0 and "
+                                                   "JZBZ>0 and JZSJ<:day"));
+    for (int i = 0; i < last.size(); ++i) {
+        closeOld.reset();
+        closeOld.bindAll({{QStringLiteral(":op"), last.value(i, QStringLiteral("jbuserid"))},
+                          {QStringLiteral(":day"), last.value(i, QStringLiteral("jbsj")).toString().left(10)}});
+        closeOld.exec();
+    }
+}
+
 void migrate(Database &db) {
     db.learnNames(QString::fromUtf8(kTables));
     db.learnNames(QString::fromUtf8(kSummaryTables));
@@ -684,8 +706,8 @@ void migrate(Database &db) {
         db.execScript(QStringLiteral("create table schema_version(version integer not null)"));
     } else {
         using Step = void (*)(Database &);
-        static const Step steps[] = {nullptr, migrate1to2, migrate2to3, migrate3to4,
-                                     migrate4to5}; // steps[v] brings version v to v + 1
+        // steps[v] brings version v to v + 1
+        static const Step steps[] = {nullptr, migrate1to2, migrate2to3, migrate3to4, migrate4to5, migrate5to6};
         for (int v = current; v < kCurrentVersion; ++v)
             steps[v](db);
         db.exec(QStringLiteral("delete from schema_version"));

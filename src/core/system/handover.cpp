@@ -12,30 +12,40 @@ namespace handover {
 namespace {
 
 const QString kOp = QStringLiteral(":op");
-const QString kFrom = QStringLiteral(":from");
 const QString kTo = QStringLiteral(":to");
 
-// The bills of a handover: a range on JZSJ (stored "yyyy-MM-dd HH:mm:ss") so the index serves it.
-const QString kWhere = QStringLiteral("JZR_ID=:op and JJBBZ=0 and JZBZ>0 and JZSJ>=:from and JZSJ<=:to");
+// The bills of a handover. No lower bound: a bill settled before midnight and not handed over is
+// still the shift's. JJBBZ=0 is written out so that the index of the bills not yet handed over
+// (ix_ConsumeMaster_Shift, partial on that term) serves the sums and the marks.
+const QString kWhere = QStringLiteral("JZR_ID=:op and JJBBZ=0 and JZBZ>0 and JZSJ<=:to");
 
-Params range(const QString &operatorId, const QDateTime &at) {
-    return {{kOp, operatorId}, {kFrom, dbDateTime(QDateTime(at.date(), QTime(0, 0, 0)))}, {kTo, dbDateTime(at)}};
+Params bound(const QString &operatorId, const QDateTime &upTo) {
+    return {{kOp, operatorId}, {kTo, dbDateTime(upTo)}};
+}
+
+QDateTime wholeSeconds(const QDateTime &t) {
+    return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute(), t.time().second()));
 }
 
 const QString kFailed = QStringLiteral("交班失败!");
 
 } // namespace
 
-Totals totals(Database &db, const QString &operatorId, const QDateTime &at) {
-    const RowSet rows = db.query(
-        QStringLiteral("select JZBZ,sum(RealCash) as xjje,sum(ZLJE) as zlje,sum(XYKJE) as xykje,sum(ZPJE) as zpje,"
-                       "sum(DJQJE) as djqje,sum(HYKJE) as hykje,sum(SJXFCJE) as sjxfje,count(*) as n "
-                       "from ConsumeMaster where ") +
-            kWhere + QStringLiteral(" group by JZBZ order by JZBZ"),
-        range(operatorId, at));
+Totals totals(Database &db, const QString &operatorId, const QDateTime &upTo) {
+    const RowSet rows =
+        db.query(QStringLiteral("select JZBZ,IsCanceled,sum(RealCash) as xjje,sum(ZLJE) as zlje,sum(XYKJE) as xykje,"
+                                "sum(ZPJE) as zpje,sum(DJQJE) as djqje,sum(HYKJE) as hykje,sum(SJXFCJE) as sjxfje,"
+                                "count(*) as n,max(JZSJ) as latest from ConsumeMaster where ") +
+                     kWhere + QStringLiteral(" group by JZBZ,IsCanceled order by JZBZ,IsCanceled"),
+                 bound(operatorId, upTo));
     Totals t;
     for (int i = 0; i < rows.size(); ++i) {
         t.bills += rows.value(i, QStringLiteral("n")).toLongLong();
+        const QString latest = rows.value(i, QStringLiteral("latest")).toString();
+        if (latest > t.latest)
+            t.latest = latest;
+        if (rows.value(i, QStringLiteral("IsCanceled")).toInt() != 0)
+            continue; // reversed: the money went back, as the daily takings have it
         const Money amount = rows.money(i, QStringLiteral("sjxfje"));
         switch (rows.value(i, QStringLiteral("JZBZ")).toInt()) {
         case checkout::Paid:
@@ -64,9 +74,8 @@ Totals totals(Database &db, const QString &operatorId, const QDateTime &at) {
 
 Sheet open(AppContext &ctx) {
     Sheet s;
-    // Whole seconds: the time shown is the bound the bills are read and marked by.
-    const QDateTime now = ctx.clock->now();
-    s.at = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    // Whole seconds: the time shown is the bound the bills are read by.
+    s.at = wholeSeconds(ctx.clock->now());
     s.operatorId = ctx.operatorId;
     s.totals = totals(ctx.database(), s.operatorId, s.at);
     return s;
@@ -93,14 +102,22 @@ Outcome hand(AppContext &ctx, const Sheet &sheet, Money left, const QString &pas
 
     try {
         Transaction tx(db);
-        // The figures shown are the figures written: a bill settled or handed over since the
-        // window opened would make them differ.
-        if (totals(db, sheet.operatorId, sheet.at) != sheet.totals)
-            return Outcome::refuse(kFailed);
-        db.exec(QStringLiteral("update ConsumeMaster set JJBBZ=1 where ") + kWhere, range(sheet.operatorId, sheet.at));
-        if (db.changes() != sheet.totals.bills)
-            return Outcome::refuse(kFailed);
-        const Totals &t = sheet.totals;
+        // Up to now: a bill settled while the window was open is in the drawer too, so it makes the
+        // figures differ from the sheet rather than wait for the next handover.
+        const QDateTime now = wholeSeconds(ctx.clock->now());
+        const Params upToNow = bound(sheet.operatorId, now);
+        // The bills are locked before they are summed (an update that changes nothing), so that
+        // no other desk can reverse or hand over one of them between the sums and the marks.
+        db.exec(QStringLiteral("update ConsumeMaster set JJBBZ=0 where ") + kWhere, upToNow);
+        const qint64 locked = db.changes();
+        const Totals t = totals(db, sheet.operatorId, now);
+        // The figures shown are the figures written, and none of the bills is later than the
+        // handover time recorded (the latest settlement time is part of the comparison).
+        if (t != sheet.totals || t.bills != locked)
+            return Outcome::refuse(kChanged);
+        db.exec(QStringLiteral("update ConsumeMaster set JJBBZ=1 where ") + kWhere, upToNow);
+        if (db.changes() != t.bills)
+            return Outcome::refuse(kChanged);
         db.exec(QStringLiteral("insert into ygjbxx(jbuserid,jbusername,jb_cje,jb_qbye,jb_xjje,jb_gzje,jb_mdje,jb_kje,"
                                "jb_xykje,jb_zpje,jb_djqje,jb_qtje,jb_sjje,jb_xfje,jbsj) values(:jbuserid,:jbusername,"
                                ":jb_cje,:jb_qbye,:jb_xjje,:jb_gzje,:jb_mdje,:jb_kje,:jb_xykje,:jb_zpje,:jb_djqje,"
@@ -126,6 +143,16 @@ Outcome hand(AppContext &ctx, const Sheet &sheet, Money left, const QString &pas
         return Outcome::refuse(kFailed);
     }
     return Outcome::success(QStringLiteral("交班完毕!"));
+}
+
+QString pendingBills(const QString &param) {
+    return QStringLiteral("exists (select 1 from ConsumeMaster where JZR_ID=%1 and JJBBZ=0 and JZBZ>0)").arg(param);
+}
+
+bool hasPendingBills(Database &db, const QString &operatorId) {
+    return db.scalar(QStringLiteral("select case when ") + pendingBills(kOp) + QStringLiteral(" then 1 else 0 end"),
+                     {{kOp, operatorId}})
+               .toInt() == 1;
 }
 
 } // namespace handover

@@ -4,6 +4,7 @@
 #include "app/database.h"
 #include "app/navigation.h"
 #include "app/passwords.h"
+#include "system/handover.h"
 
 #include <algorithm>
 
@@ -34,6 +35,8 @@ QString openBillsRefusal(const QString &name) {
     return QStringLiteral("操作员<%1>开的账单还没有结账,不能删除该操作员!").arg(name);
 }
 
+// His takings would never be counted: a handover counts only the bills of its own operator.
+const QString kNotHandedOver = QStringLiteral("该操作员还有未交班的账单，不能删除!");
 const QString kLoggedIn = QStringLiteral("不能删除当前登录的操作员!");
 const QString kAdminNoChange = QStringLiteral("超级管理员不能修改!");
 const QString kAdminNoDelete = QStringLiteral("超级管理员不能被删除!");
@@ -156,24 +159,31 @@ Outcome remove(AppContext &ctx, const QString &id, const QString &name, const Co
         return Outcome::refuse(kLoggedIn, {}, Prompts::Icon::Error);
     if (hasOpenBills(db, id))
         return Outcome::refuse(openBillsRefusal(name), {}, Prompts::Icon::Error);
+    if (handover::hasPendingBills(db, id))
+        return Outcome::refuse(kNotHandedOver, {}, Prompts::Icon::Error);
     if (!confirm(deleteQuestion(name)))
         return Outcome::declined();
     const QString failed = QStringLiteral("删除操作员失败.操作员姓名:[%1]").arg(name);
     try {
         Transaction tx(db);
-        // The checks again, in the delete itself: a bill opened or a login from another
-        // workstation since the question wins.
+        // The checks again, in the delete itself: a bill opened or settled, or a login from
+        // another workstation since the question wins.
         db.exec(QStringLiteral("Delete from Users where UserID=:id and UserID<>:admin and UserID<>:me "
-                               "and not exists (select 1 from ConsumeMaster where UserID=:id2 and JZBZ=0)"),
+                               "and not exists (select 1 from ConsumeMaster where UserID=:id2 and JZBZ=0) and not ") +
+                    handover::pendingBills(QStringLiteral(":id3")),
                 {{QStringLiteral(":id"), id},
                  {QStringLiteral(":admin"), kAdmin},
                  {QStringLiteral(":me"), ctx.operatorId},
-                 {QStringLiteral(":id2"), id}});
+                 {QStringLiteral(":id2"), id},
+                 {QStringLiteral(":id3"), id}});
         if (db.changes() != 1) {
             const bool open = hasOpenBills(db, id);
+            const bool pending = handover::hasPendingBills(db, id);
             tx.rollback();
             if (open)
                 return Outcome::refuse(openBillsRefusal(name), {}, Prompts::Icon::Error);
+            if (pending)
+                return Outcome::refuse(kNotHandedOver, {}, Prompts::Icon::Error);
             return Outcome::refuse(kGone, {}, Prompts::Icon::Error);
         }
         db.exec(QStringLiteral("Delete from UserPurviews where UserID=:id"), {{QStringLiteral(":id"), id}});

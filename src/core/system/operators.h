@@ -59,8 +59,9 @@ Outcome modify(AppContext &ctx, const Operator &op, const QString &password, con
 QString deleteQuestion(const QString &name);
 
 // 删除: removes the operator and his permissions in one transaction; his bills, card movements and
-// log rows stay. Refused for "admin", for the logged-in operator and while bills he opened are
-// still open; then the question (deleteQuestion). The delete itself repeats those checks. A
+// log rows stay. Refused for "admin", for the logged-in operator, while bills he opened are still
+// open and while bills he settled are not handed over ("该操作员还有未交班的账单，不能删除!"); then
+// the question (deleteQuestion). The delete itself repeats those checks. A
 // database error rolls back, is logged as a failure and refused with "删除操作员出错!".
 Outcome remove(AppContext &ctx, const QString &id, const QString &name, const Confirm &confirm);
 

@@ -29,19 +29,19 @@ TfrmRelogin::TfrmRelogin(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     setObjectName(QStringLiteral("TfrmRelogin"));
     setWindowTitle(kTitle);
 
-    auto *at = amount(QStringLiteral("lblDBSJ"));
-    auto *op = amount(QStringLiteral("lblYYY"));
-    auto *cash = amount(QStringLiteral("lblXJ"));
-    auto *credit = amount(QStringLiteral("lblXYK"));
-    auto *cheque = amount(QStringLiteral("lblZP"));
-    auto *voucher = amount(QStringLiteral("lblDJQ"));
-    auto *member = amount(QStringLiteral("lblHYK"));
-    auto *charged = amount(QStringLiteral("lblGZ"));
-    auto *free = amount(QStringLiteral("lblMD"));
-    auto *cancelled = amount(QStringLiteral("lblTD"));
-    auto *balance = amount(QStringLiteral("lblDBJY"));
-    auto *income = amount(QStringLiteral("lblSRZE"));
-    auto *turnover = amount(QStringLiteral("lblYYZE"));
+    m_at = amount(QStringLiteral("lblDBSJ"));
+    m_operator = amount(QStringLiteral("lblYYY"));
+    m_cash = amount(QStringLiteral("lblXJ"));
+    m_credit = amount(QStringLiteral("lblXYK"));
+    m_cheque = amount(QStringLiteral("lblZP"));
+    m_voucher = amount(QStringLiteral("lblDJQ"));
+    m_member = amount(QStringLiteral("lblHYK"));
+    m_charged = amount(QStringLiteral("lblGZ"));
+    m_free = amount(QStringLiteral("lblMD"));
+    m_cancelled = amount(QStringLiteral("lblTD"));
+    m_balance = amount(QStringLiteral("lblDBJY"));
+    m_income = amount(QStringLiteral("lblSRZE"));
+    m_turnover = amount(QStringLiteral("lblYYZE"));
     m_paidUp = amount(QStringLiteral("lblSJJE"));
     m_left = new MoneyBox(QStringLiteral("fedtXFJE"), this);
     m_password = forms::lineEdit(QStringLiteral("edtYZ"), this);
@@ -49,19 +49,19 @@ TfrmRelogin::TfrmRelogin(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
 
     auto *grid = new QGridLayout;
     int row = 0;
-    forms::addRow(grid, row, 0, QStringLiteral("交班时间："), at);
-    forms::addRow(grid, row++, 1, QStringLiteral("营 业 员："), op);
-    forms::addRow(grid, row, 0, QStringLiteral("现金收入："), cash);
-    forms::addRow(grid, row++, 1, QStringLiteral("信 用 卡："), credit);
-    forms::addRow(grid, row, 0, QStringLiteral("支　　票："), cheque);
-    forms::addRow(grid, row++, 1, QStringLiteral("代 金 券："), voucher);
-    forms::addRow(grid, row, 0, QStringLiteral("会 员 卡："), member);
-    forms::addRow(grid, row++, 1, QStringLiteral("挂账收入："), charged);
-    forms::addRow(grid, row, 0, QStringLiteral("免    单："), free);
-    forms::addRow(grid, row++, 1, QStringLiteral("退    单："), cancelled);
-    forms::addRow(grid, row, 0, QStringLiteral("当班结余："), balance);
-    forms::addRow(grid, row++, 1, QStringLiteral("实入总额："), income);
-    forms::addRow(grid, row++, 0, QStringLiteral("营业总额："), turnover);
+    forms::addRow(grid, row, 0, QStringLiteral("交班时间："), m_at);
+    forms::addRow(grid, row++, 1, QStringLiteral("营 业 员："), m_operator);
+    forms::addRow(grid, row, 0, QStringLiteral("现金收入："), m_cash);
+    forms::addRow(grid, row++, 1, QStringLiteral("信 用 卡："), m_credit);
+    forms::addRow(grid, row, 0, QStringLiteral("支　　票："), m_cheque);
+    forms::addRow(grid, row++, 1, QStringLiteral("代 金 券："), m_voucher);
+    forms::addRow(grid, row, 0, QStringLiteral("会 员 卡："), m_member);
+    forms::addRow(grid, row++, 1, QStringLiteral("挂账收入："), m_charged);
+    forms::addRow(grid, row, 0, QStringLiteral("免    单："), m_free);
+    forms::addRow(grid, row++, 1, QStringLiteral("退    单："), m_cancelled);
+    forms::addRow(grid, row, 0, QStringLiteral("当班结余："), m_balance);
+    forms::addRow(grid, row++, 1, QStringLiteral("实入总额："), m_income);
+    forms::addRow(grid, row++, 0, QStringLiteral("营业总额："), m_turnover);
     forms::addRow(grid, row, 0, QStringLiteral("下放金额："), m_left);
     forms::addRow(grid, row++, 1, QStringLiteral("上交金额："), m_paidUp);
     forms::addRow(grid, row++, 0, QStringLiteral("验    证："), m_password);
@@ -81,26 +81,30 @@ TfrmRelogin::TfrmRelogin(AppContext &ctx, QWidget *parent) : QDialog(parent), m_
     v->addLayout(forms::buttonRow({ok, cancel}));
     forms::enterMovesFocus(this);
 
-    // The figures are read once: the handover time shown is the bound the bills are marked by.
-    guard::run(m_ctx, kTitle, [&] { m_sheet = handover::open(m_ctx); });
-    const handover::Totals &t = m_sheet.totals;
-    at->setText(m_sheet.at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    op->setText(m_ctx.operatorId);
-    cash->setText(t.cash.toString());
-    credit->setText(t.creditCard.toString());
-    cheque->setText(t.cheque.toString());
-    voucher->setText(t.voucher.toString());
-    member->setText(t.memberCard.toString());
-    charged->setText(t.charged.toString());
-    free->setText(t.free.toString());
-    cancelled->setText(t.cancelled.toString());
-    balance->setText(t.balance().toString());
-    income->setText(t.income().toString());
-    turnover->setText(t.turnover().toString());
+    load();
     m_left->setValue(Money());
     leftChanged();
     connect(m_left, &MoneyBox::valueChanged, this, &TfrmRelogin::leftChanged);
     m_left->setFocus();
+}
+
+// The handover time shown is the bound the bills are read by; 交班 checks them again.
+void TfrmRelogin::load() {
+    guard::run(m_ctx, kTitle, [&] { m_sheet = handover::open(m_ctx); });
+    const handover::Totals &t = m_sheet.totals;
+    m_at->setText(m_sheet.at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    m_operator->setText(m_ctx.operatorId);
+    m_cash->setText(t.cash.toString());
+    m_credit->setText(t.creditCard.toString());
+    m_cheque->setText(t.cheque.toString());
+    m_voucher->setText(t.voucher.toString());
+    m_member->setText(t.memberCard.toString());
+    m_charged->setText(t.charged.toString());
+    m_free->setText(t.free.toString());
+    m_cancelled->setText(t.cancelled.toString());
+    m_balance->setText(t.balance().toString());
+    m_income->setText(t.income().toString());
+    m_turnover->setText(t.turnover().toString());
 }
 
 void TfrmRelogin::leftChanged() {
@@ -113,6 +117,11 @@ void TfrmRelogin::handOver() {
             o = handover::hand(m_ctx, m_sheet, m_left->value(), m_password->text(), confirmThroughPrompts(m_ctx));
         }))
         return;
+    if (o.message == handover::kChanged) {
+        // Read again before the message, so the figures behind it are the ones to check.
+        load();
+        leftChanged();
+    }
     if (outcome::show(m_ctx, this, o)) {
         m_done = true;
         accept();

@@ -22,14 +22,16 @@ public:
     bool handedOver() const { return m_done; }
 
 private:
+    void load(); // reads the sheet and shows it
     void leftChanged();
     QLabel *amount(const QString &objectName);
 
     AppContext &m_ctx;
     handover::Sheet m_sheet;
     bool m_done = false;
+    QLabel *m_at, *m_operator, *m_cash, *m_credit, *m_cheque, *m_voucher, *m_member, *m_charged, *m_free, *m_cancelled,
+        *m_balance, *m_income, *m_turnover, *m_paidUp;
     MoneyBox *m_left;
-    QLabel *m_paidUp;
     QLineEdit *m_password;
 };
 

@@ -57,14 +57,19 @@ QList<int> codesOf(const QVector<operators::Permission> &list) {
 }
 
 // Bills, card movements and log rows of c01: one settled bill with a line, one open bill.
-void history(TestApp &app, bool withOpenBill) {
+// His bill, settled by him and handed over, with its line; with withOpenBill one still open, with
+// withPendingBill one he settled that is not handed over yet.
+void history(TestApp &app, bool withOpenBill, bool withPendingBill = false) {
     Database &db = app.db();
-    db.exec(QStringLiteral("insert into ConsumeMaster(KHConsumeSN,UserID,JZBZ,JZDH) values('202612010001','c01',1,"
-                           "'202612010001')"));
+    db.exec(QStringLiteral("insert into ConsumeMaster(KHConsumeSN,UserID,JZR_ID,JZBZ,JZDH,JZSJ,JJBBZ) values("
+                           "'202612010001','c01','c01',1,'202612010001','2026-12-01 09:00:00',1)"));
     db.exec(QStringLiteral("insert into ConsumeDetail(KHConsumeSN,ConItemName) values('202612010001','桑拿')"));
     if (withOpenBill)
         db.exec(QStringLiteral("insert into ConsumeMaster(KHConsumeSN,UserID,JZBZ,JZDH) values('202612010002','c01',0,"
                                "'202612010002')"));
+    if (withPendingBill)
+        db.exec(QStringLiteral("insert into ConsumeMaster(KHConsumeSN,UserID,JZR_ID,JZBZ,JZDH,JZSJ) values("
+                               "'202612010003','qt001','c01',4,'202612010003','2026-12-01 09:30:00')"));
     db.exec(QStringLiteral("insert into CardBill(CardID,OpType,OpUser) values('8001','充值','c01')"));
     app.ctx->WriteOpLog(QStringLiteral("c01"), 1003, oplog::kSuccess, QStringLiteral("结帐"));
 }
@@ -274,26 +279,31 @@ private slots:
         QTest::addColumn<QString>("loggedIn");
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("openBill");
+        QTest::addColumn<bool>("pendingBill");
         QTest::addColumn<QString>("message");
         QTest::newRow("admin") << "c01"
-                               << "admin" << false << "超级管理员不能被删除!";
+                               << "admin" << false << false << "超级管理员不能被删除!";
         QTest::newRow("admin any case") << "c01"
-                                        << "Admin" << false << "超级管理员不能被删除!";
+                                        << "Admin" << false << false << "超级管理员不能被删除!";
         QTest::newRow("logged in") << "c01"
-                                   << "c01" << false << "不能删除当前登录的操作员!";
+                                   << "c01" << false << false << "不能删除当前登录的操作员!";
         QTest::newRow("logged in before open bills") << "c01"
-                                                     << "C01" << true << "不能删除当前登录的操作员!";
+                                                     << "C01" << true << true << "不能删除当前登录的操作员!";
         QTest::newRow("open bill") << "admin"
-                                   << "c01" << true << "操作员<小张>开的账单还没有结账,不能删除该操作员!";
+                                   << "c01" << true << true << "操作员<小张>开的账单还没有结账,不能删除该操作员!";
+        QTest::newRow("settled bill not handed over")
+            << "admin"
+            << "c01" << false << true << "该操作员还有未交班的账单，不能删除!";
     }
     void deleteRefusals() {
         QFETCH(QString, loggedIn);
         QFETCH(QString, target);
         QFETCH(bool, openBill);
+        QFETCH(bool, pendingBill);
         QFETCH(QString, message);
         TestApp app;
         app.addOperator(QStringLiteral("c01"), QStringLiteral("p"), {1001, 2029});
-        history(app, openBill);
+        history(app, openBill, pendingBill);
         app.loginAs(loggedIn);
         const int logs = logRows(app.db()).size();
         bool asked = false;
@@ -338,6 +348,27 @@ private slots:
         QVERIFY(operators::find(app.db(), QStringLiteral("c01")));
         QCOMPARE(purviews(app.db(), QStringLiteral("c01")), QStringList{"1001/1"});
         QCOMPARE(logRows(app.db()).size(), 0);
+        QVERIFY(!app.db().inTransaction());
+    }
+
+    // While the question is open another desk settles a bill under his name: the delete repeats
+    // the check, refuses and leaves him for the handover.
+    void billSettledWhileAskingStopsTheDelete() {
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        app.addOperator(QStringLiteral("c01"), QStringLiteral("p"), {1001});
+        history(app, false);
+        auto other = app.connectAgain();
+        const Outcome o =
+            operators::remove(*app.ctx, QStringLiteral("c01"), QStringLiteral("小张"), [&](const QString &) {
+                other->exec(QStringLiteral("insert into ConsumeMaster(KHConsumeSN,UserID,JZR_ID,JZBZ,JZDH,JZSJ) values("
+                                           "'202612010009','qt001','C01',1,'202612010009','2026-12-01 10:00:00')"));
+                return true;
+            });
+        QVERIFY(!o.ok);
+        QCOMPARE(o.message, QStringLiteral("该操作员还有未交班的账单，不能删除!"));
+        QVERIFY(operators::find(app.db(), QStringLiteral("c01")));
+        QCOMPARE(purviews(app.db(), QStringLiteral("c01")), QStringList{"1001/1"});
         QVERIFY(!app.db().inTransaction());
     }
 
