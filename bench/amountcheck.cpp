@@ -96,9 +96,7 @@ void count(Database &d, const QDate &first, const QDate &last,
         const RowSet rs = reversal::bills(d, q);
         for (int r = 0; r < rs.size(); ++r)
             reversalGrid.insert(rs.value(r, QStringLiteral("KHConsumeSN")).toString(),
-                                reversal::grossAmount(rs.money(r, QStringLiteral("SJXFCJE")),
-                                                      rs.value(r, QStringLiteral("XFZL")).toDouble())
-                                    .fen());
+                                rs.money(r, QStringLiteral("SJJE")).fen());
     }
     // The line reports over the whole data, every settlement state.
     financequeries::DetailFilter ff;

@@ -660,6 +660,15 @@ void migrate4to5(Database &db) {
     createSummaries(db);
 }
 
+// Placeholder for the step from 5 to 6, which comes with the desk-instance work.
+void migrate5to6(Database &) {}
+
+// A line's received amount is now its share of the group's payable, not its amount worked back
+// from the stored rate: every kept day is summed again (by the reports, or in the background).
+void migrate6to7(Database &db) {
+    db.exec(QStringLiteral("delete from RptDay"));
+}
+
 void migrate(Database &db) {
     db.learnNames(QString::fromUtf8(kTables));
     db.learnNames(QString::fromUtf8(kSummaryTables));
@@ -684,8 +693,8 @@ void migrate(Database &db) {
         db.execScript(QStringLiteral("create table schema_version(version integer not null)"));
     } else {
         using Step = void (*)(Database &);
-        static const Step steps[] = {nullptr, migrate1to2, migrate2to3, migrate3to4,
-                                     migrate4to5}; // steps[v] brings version v to v + 1
+        static const Step steps[] = {nullptr,     migrate1to2, migrate2to3, migrate3to4,
+                                     migrate4to5, migrate5to6, migrate6to7}; // steps[v] brings version v to v + 1
         for (int v = current; v < kCurrentVersion; ++v)
             steps[v](db);
         db.exec(QStringLiteral("delete from schema_version"));
