@@ -3,6 +3,7 @@
 #include "app/appcontext.h"
 #include "app/clock.h"
 #include "app/errorlog.h"
+#include "frontdesk/received.h"
 
 namespace reversal {
 namespace {
@@ -22,10 +23,11 @@ void append(QString &sql, Params &params, const SqlFilter &f) {
 } // namespace
 
 RowSet bills(Database &db, const Query &q) {
-    QString sql = QStringLiteral(
-        "select ConsumeMaster.*,CustomerName from ConsumeMaster left outer join CustomerInfo on "
-        "ConsumeMaster.ConCustID=CustomerInfo.CustID where IsCanceled=0 and JZBZ=1 and ConsumeTime>=:from and "
-        "ConsumeTime<:to");
+    QString sql = QStringLiteral("select ConsumeMaster.*,CustomerName,") +
+                  received::consumptionSql(QStringLiteral("ConsumeMaster.KHConsumeSN")) +
+                  QStringLiteral(" as SJJE from ConsumeMaster left outer join CustomerInfo on "
+                                 "ConsumeMaster.ConCustID=CustomerInfo.CustID where IsCanceled=0 and JZBZ=1 and "
+                                 "ConsumeTime>=:from and ConsumeTime<:to");
     // Stored as "yyyy-MM-dd HH:mm:ss": the whole of the last day is before the next day's date.
     Params params{{QStringLiteral(":from"), q.from.toString(QStringLiteral("yyyy-MM-dd"))},
                   {QStringLiteral(":to"), q.to.addDays(1).toString(QStringLiteral("yyyy-MM-dd"))}};
@@ -35,11 +37,6 @@ RowSet bills(Database &db, const Query &q) {
     append(sql, params, prefixFilter(QStringLiteral("KHConsumeSN"), QStringLiteral("dj"), q.bill));
     sql += QStringLiteral(" order by KHConsumeSN,ConsumeTime desc");
     return db.query(sql, params);
-}
-
-Money grossAmount(Money afterDiscount, double rate) {
-    const qint64 hundredths = qRound64(rate * 100.0);
-    return hundredths > 0 ? afterDiscount.scaled(10000, hundredths) : afterDiscount;
 }
 
 Member member(Database &db, const QString &cardId) {

@@ -21,11 +21,10 @@ struct Query {
     QDate from, to;                       // opened on or after from and before the day after to
 };
 
-// Settled main bills not yet reversed, by bill number. Columns of ConsumeMaster plus CustomerName.
+// Settled main bills not yet reversed, by bill number. Columns of ConsumeMaster plus CustomerName
+// and SJJE (实际金额, the amount before the discount: the group's consumption as checkout stored it,
+// received::consumptionSql, as the bill query shows it).
 RowSet bills(Database &db, const Query &q);
-
-// The amount before the discount: SJXFCJE x 100 / XFZL when XFZL is above 0, else SJXFCJE.
-Money grossAmount(Money afterDiscount, double rate);
 
 // The member panel of a bill's card; found is false for a walk-in guest.
 struct Member {

@@ -1,11 +1,10 @@
 #include "reports/billreports.h"
 
 #include "frontdesk/consumption.h"
+#include "frontdesk/received.h"
 #include "printing/receipt.h"
 #include "reports/cardqueries.h"
 #include "reports/reportrows.h"
-
-#include <cmath>
 
 namespace billreports {
 namespace {
@@ -53,34 +52,8 @@ QString stateText(int jzbz) {
     }
 }
 
-namespace {
-// The rate in ten-thousandths of a percent: exact for every rate checkout stores to that precision,
-// and small enough that a line of up to 10^8 yuan times it stays within 64 bits.
-qint64 rateUnits(double xfzl) {
-    return std::isfinite(xfzl) ? std::llround(xfzl * 10000.0) : 0;
-}
-// The amount of a bill before its rate: what it charged divided back by the rate.
-Money beforeRate(Money charged, double xfzl) {
-    const qint64 units = rateUnits(xfzl);
-    return units > 0 ? charged.scaled(qint64(100) * 10000, units) : charged;
-}
-} // namespace
-
-Money received(Money cost, int rebate, double xfzl) {
-    return cost.scaled(static_cast<qint64>(rebate) * rateUnits(xfzl), qint64(100) * 100 * 10000);
-}
-
-std::function<ReportQuery::LineAmount(const QString &, const QStringList &)> receivedAmount(const QString &field) {
-    return [field](const QString &asked, const QStringList &columns) -> ReportQuery::LineAmount {
-        const int cost = columnIndex(columns, QStringLiteral("Cost"));
-        const int rebate = columnIndex(columns, QStringLiteral("Rebate"));
-        const int xfzl = columnIndex(columns, QStringLiteral("XFZL"));
-        if (asked.compare(field, Qt::CaseInsensitive) != 0 || cost < 0 || rebate < 0 || xfzl < 0)
-            return {};
-        return [cost, rebate, xfzl](const Statement &st) {
-            return received(st.money(cost), static_cast<int>(st.money(rebate).fen()), st.value(xfzl).toDouble()).fen();
-        };
-    };
+ReportQuery::Shares receivedShares(bool wholeGroups) {
+    return {QStringLiteral("SSJE"), wholeGroups};
 }
 
 QVector<GridColumn> itemLineColumns(const QString &itemField, const QString &stateField,
@@ -101,12 +74,6 @@ QVector<GridColumn> itemLineColumns(const QString &itemField, const QString &sta
     return out;
 }
 
-QString rateText(int rebate, double xfzl) {
-    const qint64 units = static_cast<qint64>(rebate) * rateUnits(xfzl); // percent x 10^6
-    // Two decimals of units / 10^6, half to even like every other rounding here.
-    return Money::fromFen(Money::divHalfEven(units, 10000)).toString();
-}
-
 QString stateCondition(const QString &column, const bool (&states)[5]) {
     QString out;
     for (int i = 0; i < 5; ++i)
@@ -118,32 +85,29 @@ QString stateCondition(const QString &column, const bool (&states)[5]) {
 ReportQuery dailyLinesQuery(const QDate &day, bool includeOpen) {
     QStringList sql{QStringLiteral("select a.KHConsumeSN as KHConsumeSN,a.ConsumeTime as ConsumeTime,ConItemName,"
                                    "Rebate,Price,Num,Cost,RealPay,a.UserID as userid,ItemFlag,a.JZBZ as JZBZ,"
-                                   "a.XFZL as XFZL") +
+                                   "a.XFZL as XFZL,ConsumeDetail.ID as LineID,a.SJXFCJE as GroupPaid") +
                         kGroupLines,
                     QStringLiteral(" where a.IsCanceled=0 and ItemFlag=0") + kDayOfA};
     if (!includeOpen)
         sql << QStringLiteral(" and a.JZBZ<>0");
     ReportQuery q{sql.join(QLatin1Char('\n')), QStringLiteral(" order by a.KHConsumeSN,b.KHConsumeSN,ConsumeDetail.ID"),
                   dayParams(day)};
-    q.computed = {QStringLiteral("XMMC"), QStringLiteral("ZL"), QStringLiteral("SSJE"), QStringLiteral("JZBZMC")};
+    q.computed = {QStringLiteral("SSJE"), QStringLiteral("XMMC"), QStringLiteral("ZL"), QStringLiteral("JZBZMC")};
+    // Returned lines are not listed, so their groups' other lines are read for the split.
+    q.shares = receivedShares(false);
     q.complete = [](RowSet &rs) {
         const int name = rs.column(QStringLiteral("ConItemName")), rebate = rs.column(QStringLiteral("Rebate")),
-                  xfzl = rs.column(QStringLiteral("XFZL")), cost = rs.column(QStringLiteral("Cost")),
-                  jzbz = rs.column(QStringLiteral("JZBZ"));
+                  xfzl = rs.column(QStringLiteral("XFZL")), jzbz = rs.column(QStringLiteral("JZBZ"));
         addColumn(rs, QStringLiteral("XMMC"), [&](const QVector<QVariant> &row) -> QVariant {
             const QString text = row[name].toString();
             return row[rebate].toInt() == 0 ? text + QStringLiteral("(赠)") : text;
         });
         addColumn(rs, QStringLiteral("ZL"), [&](const QVector<QVariant> &row) -> QVariant {
-            return rateText(row[rebate].toInt(), row[xfzl].toDouble());
-        });
-        addColumn(rs, QStringLiteral("SSJE"), [&](const QVector<QVariant> &row) -> QVariant {
-            return received(Money::fromFen(row[cost].toLongLong()), row[rebate].toInt(), row[xfzl].toDouble()).fen();
+            return received::rateText(row[xfzl].toDouble(), row[rebate].toInt());
         });
         addColumn(rs, QStringLiteral("JZBZMC"),
                   [&](const QVector<QVariant> &row) -> QVariant { return stateText(row[jzbz].toInt()); });
     };
-    q.lineAmount = receivedAmount(QStringLiteral("SSJE"));
     return q;
 }
 
@@ -212,11 +176,14 @@ constexpr SearchColumn kSearch[] = {{"ConsumeMaster.KHConsumeSN", true},
                                     {"UserID", true},
                                     {"JZR_ID", true}};
 
-const QString kBillColumns = QStringLiteral(
-    "select ConsumeMaster.KHConsumeSN as KHConsumeSN,JZBZ,ConsumeTime,JZSJ,XFRH,XFSPH,SJXFCJE,XFZL,RealCash,HYKJE,"
-    "ConsumeMaster.CardID as CardID,CustomerName,CurrJF,ZPJE,DJQJE,XYKJE,XYKH,ZLJE,FPBZ,YSRID,"
-    "ConsumeMaster.UserID as UserID,JZR_ID,JJBBZ,RealFeeTotal from ConsumeMaster left join CustomerInfo on "
-    "ConsumeMaster.ConCustID=CustomerInfo.CustID");
+const QString kBillColumns =
+    QStringLiteral(
+        "select ConsumeMaster.KHConsumeSN as KHConsumeSN,JZBZ,ConsumeTime,JZSJ,XFRH,XFSPH,SJXFCJE,XFZL,RealCash,HYKJE,"
+        "ConsumeMaster.CardID as CardID,CustomerName,CurrJF,ZPJE,DJQJE,XYKJE,XYKH,ZLJE,FPBZ,YSRID,"
+        "ConsumeMaster.UserID as UserID,JZR_ID,JJBBZ,RealFeeTotal,") +
+    received::consumptionSql(QStringLiteral("ConsumeMaster.KHConsumeSN")) +
+    QStringLiteral(" as SJJE from ConsumeMaster left join CustomerInfo on "
+                   "ConsumeMaster.ConCustID=CustomerInfo.CustID");
 
 // The filter lines, once per half of the union: each half binds its own names.
 void addFilters(QStringList &sql, Params &params, const BillFilter &f, const QString &half) {
@@ -250,21 +217,16 @@ ReportQuery billsQuery(const BillFilter &f) {
                QStringLiteral(" where IsCanceled=0 and JZBZ>0 and JZBZ<9 and JZSJ>=:d1 and JZSJ<:d2");
     addFilters(sql, params, f, QStringLiteral("b"));
     ReportQuery q{sql.join(QLatin1Char('\n')), QStringLiteral(" order by 1"), params};
-    q.computed = {QStringLiteral("JZBZMC"), QStringLiteral("CZSJ2"), QStringLiteral("SJJE"), QStringLiteral("FPMC"),
-                  QStringLiteral("JJBMC")};
+    q.computed = {QStringLiteral("JZBZMC"), QStringLiteral("CZSJ2"), QStringLiteral("FPMC"), QStringLiteral("JJBMC")};
     q.complete = [](RowSet &rs) {
         const int jzbz = rs.column(QStringLiteral("JZBZ")), jzsj = rs.column(QStringLiteral("JZSJ")),
-                  opened = rs.column(QStringLiteral("ConsumeTime")), charged = rs.column(QStringLiteral("SJXFCJE")),
-                  xfzl = rs.column(QStringLiteral("XFZL")), fpbz = rs.column(QStringLiteral("FPBZ")),
+                  opened = rs.column(QStringLiteral("ConsumeTime")), fpbz = rs.column(QStringLiteral("FPBZ")),
                   jjbbz = rs.column(QStringLiteral("JJBBZ"));
         addColumn(rs, QStringLiteral("JZBZMC"),
                   [&](const QVector<QVariant> &row) -> QVariant { return stateText(row[jzbz].toInt()); });
         addColumn(rs, QStringLiteral("CZSJ2"), [&](const QVector<QVariant> &row) -> QVariant {
             const int s = row[jzbz].toInt();
             return s >= 1 && s <= 4 ? row[jzsj] : row[opened];
-        });
-        addColumn(rs, QStringLiteral("SJJE"), [&](const QVector<QVariant> &row) -> QVariant {
-            return beforeRate(Money::fromFen(row[charged].toLongLong()), row[xfzl].toDouble()).fen();
         });
         addColumn(rs, QStringLiteral("FPMC"), [&](const QVector<QVariant> &row) -> QVariant {
             return row[fpbz].toInt() != 0 ? QStringLiteral("是") : QStringLiteral("否");
@@ -273,23 +235,12 @@ ReportQuery billsQuery(const BillFilter &f) {
             return row[jjbbz].toInt() != 0 ? QStringLiteral("已交班") : QStringLiteral("未交班");
         });
     };
-    q.lineAmount = [](const QString &field, const QStringList &columns) -> ReportQuery::LineAmount {
-        const int charged = columnIndex(columns, QStringLiteral("SJXFCJE"));
-        const int xfzl = columnIndex(columns, QStringLiteral("XFZL"));
-        if (field != QLatin1String("SJJE") || charged < 0 || xfzl < 0)
-            return {};
-        return [charged, xfzl](const Statement &st) {
-            return beforeRate(st.money(charged), st.value(xfzl).toDouble()).fen();
-        };
-    };
     return q;
 }
 
 QVector<GridColumn> billColumns() {
-    const auto integer = [](const char *field) {
-        return [f = QString::fromLatin1(field)](const RowSet &rs, int r) {
-            return QString::number(qRound(rs.value(r, f).toDouble()));
-        };
+    const auto rate = [](const RowSet &rs, int r) {
+        return received::rateText(rs.value(r, QStringLiteral("XFZL")).toDouble(), 100, 0);
     };
     return {
         {QStringLiteral("账单号"), QStringLiteral("KHConsumeSN")},
@@ -298,7 +249,7 @@ QVector<GridColumn> billColumns() {
         {QStringLiteral("房间编号"), QStringLiteral("XFRH")},
         {QStringLiteral("手牌号"), QStringLiteral("XFSPH")},
         {QStringLiteral("实际金额"), QStringLiteral("SJJE"), GridColumn::Money, true},
-        {QStringLiteral("折扣(%)"), QStringLiteral("XFZL"), GridColumn::Number, false, integer("XFZL")},
+        {QStringLiteral("折扣(%)"), QStringLiteral("XFZL"), GridColumn::Number, false, rate},
         {QStringLiteral("折后金额"), QStringLiteral("SJXFCJE"), GridColumn::Money, true},
         {QStringLiteral("现金支付"), QStringLiteral("RealCash"), GridColumn::Money, true},
         {QStringLiteral("会员卡支付"), QStringLiteral("HYKJE"), GridColumn::Money, true},

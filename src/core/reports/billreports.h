@@ -12,25 +12,19 @@
 // The bill reports of the back office: the daily takings, the bill query and its receipt reprint.
 // Every statement joins a settling bill to the bills settled under it (JZDH) and leaves out bills
 // whose settlement was reversed. Typed values are bound; prefix filters match the text literally.
-// Amounts computed from rates are rounded to the fen once per line, so a total under such a
-// column is the sum of the amounts shown above it.
+// What a line received is its share of its group's payable (frontdesk/received), never an amount
+// worked back from the stored rate; the rate is only shown.
 namespace billreports {
 
 // 0 "尚未结账", 1 "正常结账", 2 "顾客挂账", 3 "顾客退单", 4 "顾客免单", otherwise "未知状态".
 QString stateText(int jzbz);
 
-// Cost x Rebate x XFZL / 10000, to the fen. XFZL is the bill's stored discount rate in percent,
-// taken to four decimals (checkout stores it as payable x 100 / consumption).
-Money received(Money cost, int rebate, double xfzl);
-// XFZL x Rebate / 100 as "0.00".
-QString rateText(int rebate, double xfzl);
-
 // " and (1=2 or col=0 or col=3)" for the settlement states ticked (JZBZ 0..4); empty when none is
 // ticked, which lists every state. Only fixed digits go into the text.
 QString stateCondition(const QString &column, const bool (&states)[5]);
-// For ReportQuery::lineAmount: the computed column `field` as received() gives it from the
-// selected Cost, Rebate and XFZL, read straight from the statement.
-std::function<ReportQuery::LineAmount(const QString &, const QStringList &)> receivedAmount(const QString &field);
+// ReportQuery::shares for a line report's received amount (SSJE): each line's share of its group's
+// payable. wholeGroups: the report lists every line of each group it lists.
+ReportQuery::Shares receivedShares(bool wholeGroups);
 // The columns of an item-line report: bill, item (itemField), time, price, quantity, cost, rate
 // and received amount, then `more`, then operator and state (stateField).
 QVector<GridColumn> itemLineColumns(const QString &itemField, const QString &stateField,
@@ -39,9 +33,10 @@ QVector<GridColumn> itemLineColumns(const QString &itemField, const QString &sta
 // ---- Daily takings (日营业额统计报表), all for the settling bills of one calendar day ----
 
 // Item lines (returned lines left out): KHConsumeSN (the settling bill), ConsumeTime, ConItemName,
-// XMMC (the name with "(赠)" for a free line), Rebate, Price, Num, Cost, ZL (rate text), SSJE
-// (received, fen), userid, ItemFlag, JZBZ, JZBZMC (state text). Unless includeOpen, open bills are
-// left out. Ordered by bill, then line.
+// XMMC (the name with "(赠)" for a free line), Rebate, Price, Num, Cost, RealPay, ZL (rate text),
+// SSJE (the line's share of the payable, fen; a bill not yet settled has received nothing), userid,
+// ItemFlag, JZBZ, JZBZMC (state text), LineID, GroupPaid. Unless includeOpen, open bills are left
+// out. Ordered by bill, then line.
 RowSet dailyLines(Database &db, const QDate &day, bool includeOpen);
 ReportQuery dailyLinesQuery(const QDate &day, bool includeOpen); // the same, to page or stream
 QVector<GridColumn> dailyLineColumns();
@@ -69,8 +64,9 @@ struct BillFilter {
 };
 // Open bills opened in the period and settled (1 to 4 ... 8) bills settled in the period; merged
 // and reversed bills never. Header columns as the grid shows them plus CustomerName, and computed:
-// JZBZMC (state text), CZSJ2 (JZSJ for states 1 to 4, else ConsumeTime), SJJE (SJXFCJE x 100 /
-// XFZL to the fen when XFZL > 0, else SJXFCJE), FPMC ("是"/"否"), JJBMC ("已交班"/"未交班").
+// JZBZMC (state text), CZSJ2 (JZSJ for states 1 to 4, else ConsumeTime), SJJE (实际金额, the group's
+// consumption as checkout stored it, received::consumptionSql; 0 while open), FPMC ("是"/"否"),
+// JJBMC ("已交班"/"未交班").
 // Ordered by bill number.
 RowSet bills(Database &db, const BillFilter &f);
 ReportQuery billsQuery(const BillFilter &f); // the same, to page or stream

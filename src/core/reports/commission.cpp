@@ -1,6 +1,7 @@
 #include "reports/commission.h"
 
 #include "frontdesk/consumption.h"
+#include "frontdesk/received.h"
 #include "reports/billreports.h"
 #include "reports/cardqueries.h"
 #include "reports/reportrows.h"
@@ -42,7 +43,7 @@ QString methodText(int itemtcb) {
 ReportQuery linesQuery(const LineFilter &f) {
     QStringList sql{QStringLiteral("select a.KHConsumeSN as KHConsumeSN,a.ConsumeTime as ConsumeTime,ConItemName,"
                                    "Rebate,Price,Num,Cost,RealPay,XFFWBH,tcje,itemtcb,a.UserID as userid,ItemFlag,"
-                                   "a.JZBZ as JZBZ,a.XFZL as XFZL") +
+                                   "a.JZBZ as JZBZ,a.XFZL as XFZL,ConsumeDetail.ID as LineID,a.SJXFCJE as GroupPaid") +
                         kGroupLines,
                     QStringLiteral(" where a.IsCanceled=0 and XFFWBH<>'' and (a.ConsumeTime>=:d1 and "
                                    "a.ConsumeTime<=:d2)")};
@@ -66,30 +67,25 @@ ReportQuery linesQuery(const LineFilter &f) {
     // of a long period needs no sort of every line.
     ReportQuery q{sql.join(QLatin1Char('\n')),
                   QStringLiteral(" order by a.ConsumeTime,a.KHConsumeSN,b.KHConsumeSN,ConsumeDetail.ID"), params};
-    q.computed = {QStringLiteral("XMMC"), QStringLiteral("ZL"), QStringLiteral("SSJE"), QStringLiteral("TCFS"),
+    q.computed = {QStringLiteral("SSJE"), QStringLiteral("XMMC"), QStringLiteral("ZL"), QStringLiteral("TCFS"),
                   QStringLiteral("JZBZMC")};
+    // Only the lines with an attendant are listed: the others of their groups are read for the split.
+    q.shares = billreports::receivedShares(false);
     q.complete = [](RowSet &rs) {
         const int name = rs.column(QStringLiteral("ConItemName")), rebate = rs.column(QStringLiteral("Rebate")),
                   flag = rs.column(QStringLiteral("ItemFlag")), xfzl = rs.column(QStringLiteral("XFZL")),
-                  cost = rs.column(QStringLiteral("Cost")), tcb = rs.column(QStringLiteral("itemtcb")),
-                  jzbz = rs.column(QStringLiteral("JZBZ"));
+                  tcb = rs.column(QStringLiteral("itemtcb")), jzbz = rs.column(QStringLiteral("JZBZ"));
         addColumn(rs, QStringLiteral("XMMC"), [&](const QVector<QVariant> &row) -> QVariant {
             return consumption::itemText(row[name].toString(), row[rebate].toInt(), row[flag].toInt());
         });
         addColumn(rs, QStringLiteral("ZL"), [&](const QVector<QVariant> &row) -> QVariant {
-            return billreports::rateText(row[rebate].toInt(), row[xfzl].toDouble());
-        });
-        addColumn(rs, QStringLiteral("SSJE"), [&](const QVector<QVariant> &row) -> QVariant {
-            return billreports::received(Money::fromFen(row[cost].toLongLong()), row[rebate].toInt(),
-                                         row[xfzl].toDouble())
-                .fen();
+            return received::rateText(row[xfzl].toDouble(), row[rebate].toInt());
         });
         addColumn(rs, QStringLiteral("TCFS"),
                   [&](const QVector<QVariant> &row) -> QVariant { return methodText(row[tcb].toInt()); });
         addColumn(rs, QStringLiteral("JZBZMC"),
                   [&](const QVector<QVariant> &row) -> QVariant { return billreports::stateText(row[jzbz].toInt()); });
     };
-    q.lineAmount = billreports::receivedAmount(QStringLiteral("SSJE"));
     return q;
 }
 

@@ -24,9 +24,9 @@ struct LineFilter {
     int method = 2; // 0 金额比 (itemtcb 1), 1 数量 (itemtcb 2), 2 全部
 };
 // KHConsumeSN (the settling bill), ConsumeTime, ConItemName, XMMC (with "(赠)" then "(退)"),
-// Rebate, Price, Num, Cost, RealPay, ZL (rate text), SSJE (received, fen, rounded per line),
-// XFFWBH, itemtcb, TCFS (method text), tcje, userid, ItemFlag, JZBZ, JZBZMC. Ordered by the
-// settling bill's opening time, then bill and line.
+// Rebate, Price, Num, Cost, RealPay, ZL (rate text), SSJE (the line's share of its group's payable,
+// fen), XFFWBH, itemtcb, TCFS (method text), tcje, userid, ItemFlag, JZBZ, JZBZMC, LineID,
+// GroupPaid. Ordered by the settling bill's opening time, then bill and line.
 RowSet lines(Database &db, const LineFilter &f);
 ReportQuery linesQuery(const LineFilter &f); // the same, to page or stream
 QVector<GridColumn> lineColumns();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reports/daysummary.h"
 
-#include "reports/billreports.h"
+#include "frontdesk/received.h"
 #include "reports/cardqueries.h"
 
 #include "app/clock.h"
@@ -44,9 +44,10 @@ class DayBuilder {
 public:
     explicit DayBuilder(Database &db)
         : m_lines(db.prepare(QStringLiteral(
-              "select a.UserID,a.JZBZ,a.XFZL,Rebate,Num,Cost from (ConsumeMaster a inner join ConsumeMaster b on "
-              "a.KHConsumeSN=b.JZDH) inner join ConsumeDetail on ConsumeDetail.KHConsumeSN=b.KHConsumeSN "
-              "where a.IsCanceled=0 and a.ConsumeTime >= :d1 and a.ConsumeTime < :d2"))),
+              "select a.UserID,a.JZBZ,a.KHConsumeSN,a.SJXFCJE,ConsumeDetail.ID,RealPay,Num,Cost from (ConsumeMaster a "
+              "inner join ConsumeMaster b on a.KHConsumeSN=b.JZDH) inner join ConsumeDetail on "
+              "ConsumeDetail.KHConsumeSN=b.KHConsumeSN where a.IsCanceled=0 and a.ConsumeTime >= :d1 and "
+              "a.ConsumeTime < :d2 order by a.KHConsumeSN,ConsumeDetail.ID"))),
           m_items(db.prepare(QStringLiteral(
               "select ConsumeMaster.UserID,ConItemName,sum(Num),sum(RealPay) from ConsumeDetail inner join "
               "ConsumeMaster on ConsumeDetail.KHConsumeSN=ConsumeMaster.KHConsumeSN where IsCanceled=0 and "
@@ -72,6 +73,18 @@ public:
         // Keyed by operator and state, in the order first met (a stable order for the rows).
         QHash<std::pair<QString, int>, int> at;
         QVector<std::pair<std::pair<QString, int>, Sums>> groups;
+        // The lines come group by group (the settling bill, then the line): each group's payable is
+        // split over its lines as the line reports split it, and its shares go to its sums.
+        int groupSums = -1; // where the group's shares go
+        QString group;
+        Money payable;
+        QVector<Money> amounts;
+        const auto endGroup = [&] {
+            if (groupSums >= 0)
+                for (Money share : received::split(payable, amounts))
+                    groups[groupSums].second.paid += share.fen();
+            amounts.clear();
+        };
         m_lines.bind(QStringLiteral(":d1"), cardqueries::dayStart(day));
         m_lines.bind(QStringLiteral(":d2"), cardqueries::dayAfter(day));
         while (m_lines.next()) {
@@ -82,15 +95,19 @@ public:
                 groups.append({k, Sums{}});
             }
             Sums &s = groups[*it].second;
-            const Money cost = m_lines.money(5);
+            if (const QString bill = m_lines.value(2).toString(); groupSums < 0 || bill != group) {
+                endGroup();
+                group = bill;
+                payable = m_lines.money(3);
+                groupSums = *it; // the group's operator and state are its settling bill's
+            }
+            amounts << m_lines.money(5);
             ++s.lines;
-            s.num += m_lines.value(4).toLongLong();
-            s.cost += cost.fen();
-            s.paid += billreports::received(cost, static_cast<int>(m_lines.value(3).toLongLong()),
-                                            m_lines.value(2).toDouble())
-                          .fen();
+            s.num += m_lines.value(6).toLongLong();
+            s.cost += m_lines.money(7).fen();
         }
         m_lines.reset();
+        endGroup();
         for (const auto &[k, s] : groups) {
             m_addLines.bind(QStringLiteral(":d"), key);
             m_addLines.bind(QStringLiteral(":u"), k.first);

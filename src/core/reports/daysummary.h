@@ -18,8 +18,9 @@
 // by the same rules as the line reports, and marks it current.
 //
 // RptLineDay (financial report): per day of the settling bill's opening, its operator and state,
-// the lines of the bills it settled, not reversed: LineCnt, Num, Cost and Paid (each line's
-// received amount, rounded to the fen on its own, as billreports::received gives it).
+// the lines of the bills it settled, not reversed: LineCnt, Num, Cost and Paid (the lines' received
+// amounts, each group's payable split over its lines by received::split as the line reports show
+// them).
 // RptItemDay (sales chart): per day of the line's own bill, its operator and the item name, the
 // lines of bills not reversed: Num and RealPay.
 //

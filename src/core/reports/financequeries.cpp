@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reports/financequeries.h"
+#include "frontdesk/received.h"
 #include "reports/billreports.h"
 #include "reports/cardqueries.h"
 #include "reports/daysummary.h"
@@ -7,8 +8,6 @@
 #include "reports/reportrows.h"
 
 #include <QStringList>
-
-#include <cmath>
 
 namespace financequeries {
 namespace {
@@ -22,34 +21,25 @@ QString settleText(int jzbz) {
     return billreports::stateText(jzbz);
 }
 
-Money linePaid(Money cost, qint64 rebate, double xfzl) {
-    return billreports::received(cost, static_cast<int>(rebate), xfzl);
-}
-
 namespace {
-// Adds ItemText, ZL, SSJE and StateText to every row (the columns looked up once, not per row:
-// an export runs this over every line of the report).
+// Adds ItemText, ZL and StateText to every row (the columns looked up once, not per row: an export
+// runs this over every line of the report). SSJE, the line's share, is there already.
 void completeDetail(RowSet &rs) {
     const int item = rs.column(QStringLiteral("ConItemName"));
     const int rebateAt = rs.column(QStringLiteral("Rebate"));
     const int rateAt = rs.column(QStringLiteral("XFZL"));
     const int flagAt = rs.column(QStringLiteral("ItemFlag"));
-    const int costAt = rs.column(QStringLiteral("Cost"));
     const int stateAt = rs.column(QStringLiteral("JZBZ"));
-    rs.columns << QStringLiteral("ItemText") << QStringLiteral("ZL") << QStringLiteral("SSJE")
-               << QStringLiteral("StateText");
+    rs.columns << QStringLiteral("ItemText") << QStringLiteral("ZL") << QStringLiteral("StateText");
     for (QVector<QVariant> &row : rs.rows) {
-        const qint64 rebate = row[rebateAt].toLongLong();
-        const double xfzl = row[rateAt].toDouble();
+        const int rebate = row[rebateAt].toInt();
         QString name = row[item].toString();
         if (rebate == 0)
             name += QStringLiteral("(赠)");
         if (row[flagAt].toInt() == 1)
             name += QStringLiteral("(退)");
-        const Money paid = linePaid(Money::fromFen(row[costAt].toLongLong()), rebate, xfzl);
         const QString state = settleText(row[stateAt].toInt());
-        row << name << QString::number(xfzl * static_cast<double>(rebate) / 100.0, 'f', 2)
-            << QVariant::fromValue(paid.fen()) << state;
+        row << name << received::rateText(row[rateAt].toDouble(), rebate) << state;
     }
 }
 } // namespace
@@ -59,7 +49,8 @@ namespace {
 ReportQuery detailBetween(const DetailFilter &f, const QString &lo, const QString &hi) {
     QStringList lines{QStringLiteral(
         "select a.KHConsumeSN as KHConsumeSN,a.ConsumeTime as ConsumeTime,ConItemName,Rebate,Price,Num,Cost,RealPay,"
-        "a.UserID as userid,ItemFlag,a.JZBZ as JZBZ,a.XFZL as XFZL from (ConsumeMaster a inner join ConsumeMaster b "
+        "a.UserID as userid,ItemFlag,a.JZBZ as JZBZ,a.XFZL as XFZL,ConsumeDetail.ID as LineID,a.SJXFCJE as GroupPaid "
+        "from (ConsumeMaster a inner join ConsumeMaster b "
         "on a.KHConsumeSN=b.JZDH) inner join ConsumeDetail on ConsumeDetail.KHConsumeSN=b.KHConsumeSN "
         "where a.IsCanceled=0")};
     Params params;
@@ -76,10 +67,12 @@ ReportQuery detailBetween(const DetailFilter &f, const QString &lo, const QStrin
         lines << states;
     ReportQuery q{lines.join(QLatin1Char('\n')),
                   QStringLiteral(" order by a.ConsumeTime,a.KHConsumeSN,b.KHConsumeSN,ConsumeDetail.ID"), params};
-    q.computed = {QStringLiteral("ItemText"), QStringLiteral("ZL"), QStringLiteral("SSJE"),
+    q.computed = {QStringLiteral("SSJE"), QStringLiteral("ItemText"), QStringLiteral("ZL"),
                   QStringLiteral("StateText")};
+    // The item is the only condition on the lines themselves: without it every line of a group is
+    // listed with it.
+    q.shares = billreports::receivedShares(f.item.isEmpty());
     q.complete = [](RowSet &rs) { completeDetail(rs); };
-    q.lineAmount = billreports::receivedAmount(QStringLiteral("SSJE"));
     return q;
 }
 

@@ -16,16 +16,12 @@ namespace financequeries {
 // 0 "尚未结账" ... 4 "顾客免单", any other value "未知状态".
 QString settleText(int jzbz);
 
-// The amount a line brings in: Cost x Rebate x XFZL / 10000, rounded once to the fen (an exact
-// half to the even fen). The bill's rate is a stored real; it counts to four decimals of a percent.
-Money linePaid(Money cost, qint64 rebate, double xfzl);
-
 // Lines of bills opened from midnight of `from` to midnight after `to`, both included, not
 // reversed; a merged bill's lines come under the number, time, operator and state of the bill
 // that settled them. states[i] ticks JZBZ i (0..4); none ticked lists every state. Ordered by bill
 // and line. Columns: KHConsumeSN, ConsumeTime, ItemText (name with "(赠)" / "(退)"), Rebate,
-// Price, Num, Cost, ZL (the combined rate as shown, "0.00"), SSJE (linePaid, fen), userid,
-// ItemFlag, JZBZ, StateText.
+// Price, Num, Cost, RealPay, ZL (the combined rate as shown, "0.00"), SSJE (the line's share of its
+// group's payable, fen), userid, ItemFlag, JZBZ, StateText, LineID, GroupPaid.
 struct DetailFilter {
     QDate from, to;
     QString item, staff, billNo;
@@ -33,8 +29,8 @@ struct DetailFilter {
 };
 RowSet detail(Database &db, const DetailFilter &f);
 ReportQuery detailQuery(const DetailFilter &f); // the same, to page or stream
-// The columns the detail is shown and exported with. Each line's received amount is rounded once
-// to the fen, so the total is the sum of the printed lines.
+// The columns the detail is shown and exported with. Each line's received amount is whole fen, and
+// a group's lines add up to its payable, so the total is the sum of the printed lines.
 QVector<GridColumn> detailColumns();
 
 // Normally settled bills (JZBZ 1, not reversed) settled from midnight of `from` to midnight after

@@ -1,6 +1,9 @@
 #include "reports/reportquery.h"
 
 #include "app/money.h"
+#include "frontdesk/received.h"
+
+#include <algorithm>
 
 namespace reportquery {
 namespace {
@@ -27,6 +30,132 @@ void completeRows(const ReportQuery &q, RowSet &rows) {
         q.complete(rows);
 }
 
+// The columns a line's share is split from (ReportQuery::Shares).
+struct ShareColumns {
+    int group = -1, line = -1, amount = -1, paid = -1;
+    explicit ShareColumns(const QStringList &columns)
+        : group(columnIndex(columns, QStringLiteral("KHConsumeSN"))),
+          line(columnIndex(columns, QStringLiteral("LineID"))), amount(columnIndex(columns, QStringLiteral("RealPay"))),
+          paid(columnIndex(columns, QStringLiteral("GroupPaid"))) {
+        if (group < 0 || line < 0 || amount < 0 || paid < 0)
+            throw DbError(QStringLiteral("分摊金额所需的列不在查询结果中"));
+    }
+};
+
+// Appends each row's share of its group's payable. The rows come in the statement's order, a
+// group's rows together; firstWhole and lastWhole say whether the first and the last group of the
+// rows are all of that group's rows in the result (the rows start or end the result, or were cut
+// at a group's end). A group whose lines are not all here is read whole.
+void addShares(Database &db, const ReportQuery &q, RowSet &rows, bool firstWhole, bool lastWhole) {
+    rows.columns << q.shares->field;
+    if (rows.rows.isEmpty())
+        return;
+    const ShareColumns at(rows.columns);
+    struct Run {
+        int begin, end;
+        QString group;
+        bool whole;
+    };
+    QVector<Run> runs;
+    for (int r = 0; r < rows.rows.size(); ++r) {
+        const QString group = rows.rows[r][at.group].toString();
+        if (runs.isEmpty() || runs.back().group != group)
+            runs.append({r, r + 1, group, false});
+        else
+            runs.back().end = r + 1;
+    }
+    QStringList missing;
+    for (int i = 0; i < runs.size(); ++i) {
+        Run &run = runs[i];
+        run.whole = q.shares->wholeGroups && (i > 0 || firstWhole) && (i + 1 < runs.size() || lastWhole);
+        if (!run.whole)
+            missing << run.group;
+    }
+    const QHash<QString, QVector<received::Line>> read = received::groupLines(db, missing);
+    for (const Run &run : runs) {
+        QVector<received::Line> lines;
+        if (run.whole) {
+            for (int r = run.begin; r < run.end; ++r)
+                lines.append(
+                    {rows.rows[r][at.line].toLongLong(), Money::fromFen(rows.rows[r][at.amount].toLongLong())});
+            std::sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) { return a.id < b.id; });
+        } else {
+            lines = read.value(run.group);
+        }
+        const QHash<qint64, Money> shares =
+            received::shares(Money::fromFen(rows.rows[run.begin][at.paid].toLongLong()), lines);
+        for (int r = run.begin; r < run.end; ++r)
+            rows.rows[r].push_back(shares.value(rows.rows[r][at.line].toLongLong()).fen());
+    }
+}
+
+// Sums the shares of the lines of a walk in the statement's order, group by group: a group's
+// shares are split when its last line has been met (with wholeGroups), or its lines read whole a
+// batch of groups at a time.
+class ShareSum {
+public:
+    ShareSum(Database &db, bool wholeGroups) : m_db(db), m_whole(wholeGroups) {}
+    void add(const Statement &st, const ShareColumns &at) {
+        const QString group = st.value(at.group).toString();
+        if (group != m_current.group || m_current.lines.isEmpty()) {
+            endGroup();
+            m_current.group = group;
+            m_current.paid = st.money(at.paid);
+        }
+        m_current.lines.append({st.value(at.line).toLongLong(), st.money(at.amount)});
+    }
+    qint64 total() {
+        endGroup();
+        readPending();
+        return m_total;
+    }
+
+private:
+    struct Group {
+        QString group;
+        Money paid;
+        QVector<received::Line> lines; // the walk's lines of the group
+    };
+    void endGroup() {
+        if (m_current.lines.isEmpty())
+            return;
+        if (m_whole) {
+            std::sort(m_current.lines.begin(), m_current.lines.end(),
+                      [](const auto &a, const auto &b) { return a.id < b.id; });
+            QVector<Money> amounts;
+            for (const received::Line &l : m_current.lines)
+                amounts << l.amount;
+            for (Money m : received::split(m_current.paid, amounts))
+                m_total += m.fen();
+        } else {
+            m_pending.append(std::move(m_current));
+            if (m_pending.size() >= 200)
+                readPending();
+        }
+        m_current = {};
+    }
+    void readPending() {
+        if (m_pending.isEmpty())
+            return;
+        QStringList groups;
+        for (const Group &g : m_pending)
+            groups << g.group;
+        const QHash<QString, QVector<received::Line>> read = received::groupLines(m_db, groups);
+        for (const Group &g : m_pending) {
+            const QHash<qint64, Money> shares = received::shares(g.paid, read.value(g.group));
+            for (const received::Line &l : g.lines)
+                m_total += shares.value(l.id).fen();
+        }
+        m_pending.clear();
+    }
+
+    Database &m_db;
+    bool m_whole;
+    Group m_current;
+    QVector<Group> m_pending;
+    qint64 m_total = 0;
+};
+
 } // namespace
 
 int count(Database &db, const ReportQuery &q) {
@@ -39,12 +168,16 @@ RowSet page(Database &db, const ReportQuery &q, int offset, int limit) {
     params.emplace_back(QStringLiteral(":pg_limit"), limit);
     params.emplace_back(QStringLiteral(":pg_offset"), offset);
     RowSet rs = db.query(q.select + q.orderBy + QStringLiteral(" limit :pg_limit offset :pg_offset"), params);
+    if (q.shares)
+        addShares(db, q, rs, offset == 0, rs.size() < limit);
     completeRows(q, rs);
     return rs;
 }
 
 RowSet all(Database &db, const ReportQuery &q) {
     RowSet rs = db.query(q.select + q.orderBy, q.params);
+    if (q.shares)
+        addShares(db, q, rs, true, true);
     completeRows(q, rs);
     return rs;
 }
@@ -77,8 +210,15 @@ Summary summarize(Database &db, const ReportQuery &q, const QStringList &fields)
     if (computed.isEmpty())
         return summarizeStored(db, q, stored);
 
-    // One unordered walk: count, stored columns and computed amounts together.
-    RowStream rows(db, q.select, q.params);
+    // One walk: count, stored columns and computed amounts together. Shares are split group by
+    // group, so that walk follows the statement's order; the others need none.
+    int shareAt = -1;
+    for (int i = 0; q.shares && i < computed.size(); ++i)
+        if (computed[i].compare(q.shares->field, Qt::CaseInsensitive) == 0)
+            shareAt = i;
+    RowStream rows(db, shareAt >= 0 ? q.select + q.orderBy : q.select, q.params);
+    std::optional<ShareColumns> shareColumns;
+    ShareSum shareSum(db, q.shares && q.shares->wholeGroups);
     Summary out;
     QVector<qint64> sums(fields.size(), 0);
     QVector<int> storedAt;
@@ -90,6 +230,8 @@ Summary summarize(Database &db, const ReportQuery &q, const QStringList &fields)
         if (batch.rows.isEmpty())
             return;
         batch.columns = columns; // complete() appends the computed ones
+        if (q.shares)            // cut anywhere: every group is read whole
+            addShares(db, q, batch, false, false);
         q.complete(batch);
         for (int i = 0; i < computed.size(); ++i) {
             const int c = batch.column(computed[i]);
@@ -108,10 +250,13 @@ Summary summarize(Database &db, const ReportQuery &q, const QStringList &fields)
                     throw DbError(QStringLiteral("统计列 %1 不在查询结果中").arg(f));
                 storedAt << at;
             }
-            for (const QString &f : computed) {
-                readers << (q.lineAmount ? q.lineAmount(f, columns) : ReportQuery::LineAmount());
-                byRows = byRows || !readers.back();
+            for (int i = 0; i < computed.size(); ++i) {
+                readers << (q.lineAmount && i != shareAt ? q.lineAmount(computed[i], columns)
+                                                         : ReportQuery::LineAmount());
+                byRows = byRows || (!readers.back() && i != shareAt);
             }
+            if (shareAt >= 0)
+                shareColumns.emplace(columns);
         }
         ++out.rows;
         for (int i = 0; i < storedAt.size(); ++i)
@@ -122,10 +267,15 @@ Summary summarize(Database &db, const ReportQuery &q, const QStringList &fields)
                 flush();
         } else {
             for (int i = 0; i < readers.size(); ++i)
-                sums[stored.size() + i] += readers[i](st);
+                if (i != shareAt)
+                    sums[stored.size() + i] += readers[i](st);
+            if (shareAt >= 0)
+                shareSum.add(st, *shareColumns);
         }
     }
     flush();
+    if (shareAt >= 0 && !byRows)
+        sums[stored.size() + shareAt] = shareSum.total();
     for (int i = 0; i < stored.size(); ++i)
         out.totals.insert(stored[i], QVariant::fromValue<qint64>(sums[i]));
     for (int i = 0; i < computed.size(); ++i)
@@ -197,18 +347,34 @@ QStringList RowStream::columns() const {
 }
 
 Cursor::Cursor(Database &db, const ReportQuery &q, int batch)
-    : m_st(db, q.select + q.orderBy, q.params, 1024), m_q(q), m_batch(batch > 0 ? batch : 256) {}
+    : m_db(db), m_st(db, q.select + q.orderBy, q.params, 1024), m_q(q), m_batch(batch > 0 ? batch : 256) {}
 
 bool Cursor::next(RowSet &rows) {
     rows.rows.clear();
-    while (rows.rows.size() < m_batch && m_st.next()) {
-        if (m_columns.isEmpty())
+    if (m_carry) {
+        rows.rows << std::move(*m_carry);
+        m_carry.reset();
+    }
+    while (m_st.next()) {
+        if (m_columns.isEmpty()) {
             m_columns = m_st.columns();
-        rows.rows << rowOf(m_st.row(), static_cast<int>(m_columns.size()), m_q);
+            if (m_q.shares)
+                m_groupAt = ShareColumns(m_columns).group;
+        }
+        QVector<QVariant> row = rowOf(m_st.row(), static_cast<int>(m_columns.size()), m_q);
+        // A full batch ends where a group ends, so that its shares are split from its own rows.
+        if (rows.rows.size() >= m_batch &&
+            (m_groupAt < 0 || row[m_groupAt].toString() != rows.rows.back()[m_groupAt].toString())) {
+            m_carry = std::move(row);
+            break;
+        }
+        rows.rows << std::move(row);
     }
     if (rows.rows.isEmpty())
         return false;
     rows.columns = m_columns;
+    if (m_q.shares)
+        addShares(m_db, m_q, rows, true, true);
     completeRows(m_q, rows);
     return true;
 }

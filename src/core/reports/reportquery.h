@@ -39,6 +39,18 @@ struct ReportQuery {
     // shows, by the same rule.
     using LineAmount = std::function<qint64(const Statement &st)>;
     std::function<LineAmount(const QString &field, const QStringList &columns)> lineAmount = {};
+    // A computed money column holding each line's received amount: its share of its group's
+    // payable, split by frontdesk/received. The statement selects, for every line, its group
+    // (KHConsumeSN, the settling bill), the line (LineID), its amount (RealPay) and the group's
+    // payable (GroupPaid), and its order keeps each group's lines together. The split needs every
+    // line of a group: with wholeGroups (no condition on the lines themselves) a group's rows are
+    // all of its lines; otherwise the other lines are read by group, a batch of groups at a time.
+    // The column is added before complete() runs.
+    struct Shares {
+        QString field;
+        bool wholeGroups = false;
+    };
+    std::optional<Shares> shares = {};
     // Where the count and the sums come from kept totals (reports/daysummary) rather than a walk
     // of the statement: given the fields asked for, the same count and sums the walk would give,
     // or none when it cannot give them all (the walk is taken then).
@@ -87,7 +99,7 @@ private:
 };
 
 // Steps the statement forward, handing out its rows a batch at a time with the computed columns
-// added; only one batch is held.
+// added; only one batch is held. With shares, a batch ends where a group ends.
 class Cursor {
 public:
     Cursor(Database &db, const ReportQuery &q, int batch = 256);
@@ -95,10 +107,13 @@ public:
     bool next(RowSet &rows);
 
 private:
+    Database &m_db;
     RowStream m_st;
     const ReportQuery &m_q;
     QStringList m_columns;
     int m_batch;
+    int m_groupAt = -1;                       // the group's column, with shares
+    std::optional<QVector<QVariant>> m_carry; // the first row of the next batch
 };
 
 } // namespace reportquery

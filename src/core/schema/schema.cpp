@@ -682,6 +682,12 @@ void migrate5to6(Database &db) {
     }
 }
 
+// A line's received amount is now its share of the group's payable, not its amount worked back
+// from the stored rate: every kept day is summed again (by the reports, or in the background).
+void migrate6to7(Database &db) {
+    db.exec(QStringLiteral("delete from RptDay"));
+}
+
 void migrate(Database &db) {
     db.learnNames(QString::fromUtf8(kTables));
     db.learnNames(QString::fromUtf8(kSummaryTables));
@@ -706,8 +712,8 @@ void migrate(Database &db) {
         db.execScript(QStringLiteral("create table schema_version(version integer not null)"));
     } else {
         using Step = void (*)(Database &);
-        // steps[v] brings version v to v + 1
-        static const Step steps[] = {nullptr, migrate1to2, migrate2to3, migrate3to4, migrate4to5, migrate5to6};
+        static const Step steps[] = {nullptr,     migrate1to2, migrate2to3, migrate3to4,
+                                     migrate4to5, migrate5to6, migrate6to7}; // steps[v] brings version v to v + 1
         for (int v = current; v < kCurrentVersion; ++v)
             steps[v](db);
         db.exec(QStringLiteral("delete from schema_version"));

@@ -9,6 +9,7 @@
 #include "common/modal.h"
 #include "common/outcomeview.h"
 #include "frontdesk/billlines.h"
+#include "frontdesk/received.h"
 #include "frontdesk/reversal.h"
 
 #include <QDateEdit>
@@ -61,19 +62,13 @@ Tfrmxf_CZ::Tfrmxf_CZ(AppContext &ctx, QWidget *parent) : WindowBase(ctx, parent)
     m_bills = new DataGrid(billsBox);
     m_bills->setObjectName(QStringLiteral("dbgrdZD"));
     m_bills->setAccessibleName(QStringLiteral("账单信息"));
-    GridColumn gross{QStringLiteral("实际金额"), QStringLiteral("SJXFCJE"), GridColumn::Money};
-    gross.display = [](const RowSet &rs, int row) {
-        return reversal::grossAmount(rs.money(row, QStringLiteral("SJXFCJE")),
-                                     rs.value(row, QStringLiteral("XFZL")).toDouble())
-            .toString();
-    };
     GridColumn rate{QStringLiteral("折扣(%)"), QStringLiteral("XFZL")};
     rate.display = [](const RowSet &rs, int row) {
-        return QString::number(qRound64(rs.value(row, QStringLiteral("XFZL")).toDouble()));
+        return received::rateText(rs.value(row, QStringLiteral("XFZL")).toDouble(), 100, 0);
     };
     m_bills->gridModel()->setColumns({
         {QStringLiteral("账单号"), QStringLiteral("KHConsumeSN")},
-        gross,
+        {QStringLiteral("实际金额"), QStringLiteral("SJJE"), GridColumn::Money},
         rate,
         {QStringLiteral("折后金额"), QStringLiteral("SJXFCJE"), GridColumn::Money},
         {QStringLiteral("结账时间"), QStringLiteral("JZSJ")},

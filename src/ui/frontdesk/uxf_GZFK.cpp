@@ -9,6 +9,7 @@
 #include "common/modal.h"
 #include "common/outcomeview.h"
 #include "frontdesk/billlines.h"
+#include "frontdesk/received.h"
 #include "frontdesk/uxf_KXFLHJZ.h"
 #include "printing/posreceipt.h"
 
@@ -100,7 +101,10 @@ Tfrmxf_GZFK::Tfrmxf_GZFK(AppContext &ctx, QWidget *parent) : WindowBase(ctx, par
         {QStringLiteral("账单号"), QStringLiteral("KHXFSN")},
         {QStringLiteral("顾客姓名"), QStringLiteral("GZKH")},
         {QStringLiteral("挂账金额"), QStringLiteral("GZJE"), GridColumn::Money},
-        {QStringLiteral("折扣(%)"), QStringLiteral("XFZL"), GridColumn::Number},
+        {QStringLiteral("折扣(%)"), QStringLiteral("XFZL"), GridColumn::Number, false,
+         [](const RowSet &rs, int row) {
+             return received::rateText(rs.value(row, QStringLiteral("XFZL")).toDouble());
+         }},
         {QStringLiteral("付款金额"), QStringLiteral("SJFKJE"), GridColumn::Money},
         textOf(QStringLiteral("顾客类型"), QStringLiteral("KHLX"),
                [](const QVariant &v) { return v.toInt() == 0 ? QStringLiteral("非会员") : QStringLiteral("会员"); }),

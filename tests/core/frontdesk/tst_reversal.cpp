@@ -73,9 +73,7 @@ private slots:
         QCOMPARE(listed(db, december()), QStringList{t.main});
         const RowSet row = reversal::bills(db, december());
         QCOMPARE(row.value(0, QStringLiteral("CustomerName")).toString(), QStringLiteral("张三"));
-        QCOMPARE(reversal::grossAmount(row.money(0, QStringLiteral("SJXFCJE")),
-                                       row.value(0, QStringLiteral("XFZL")).toDouble()),
-                 yuan("109"));
+        QCOMPARE(row.money(0, QStringLiteral("SJJE")), yuan("109")); // the consumption, before the card's rate
         const auto m = reversal::member(db, QStringLiteral("8001"));
         QVERIFY(m.found);
         QCOMPARE(m.name, QStringLiteral("张三"));

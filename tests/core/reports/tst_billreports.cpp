@@ -30,15 +30,16 @@ struct Bills {
         QString settled = {};
         QString under = {}; // JZDH; the bill itself when empty
         double rate = 100;
-        const char *charged = "0";
+        const char *charged = "0"; // SJXFCJE: what was received
+        const char *real = "0";    // RealFeeTotal: the bill's own lines, as checkout stores it
         int canceled = 0;
         int invoice = 0, handover = 0;
         QString room = QStringLiteral("101"), card = QStringLiteral("A01");
     };
     void bill(const Head &h) {
         db.exec(QStringLiteral("insert into ConsumeMaster(KHConsumeSN,ConsumeTime,JZBZ,JZSJ,JZDH,XFZL,SJXFCJE,"
-                               "IsCanceled,FPBZ,JJBBZ,XFRH,XFSPH,UserID) values(:sn,:t,:s,:jt,:dh,:zl,:je,:c,:fp,:jb,"
-                               ":rh,:sp,'admin')"),
+                               "RealFeeTotal,IsCanceled,FPBZ,JJBBZ,XFRH,XFSPH,UserID) values(:sn,:t,:s,:jt,:dh,:zl,:je,"
+                               ":real,:c,:fp,:jb,:rh,:sp,'admin')"),
                 {{QStringLiteral(":sn"), h.sn},
                  {QStringLiteral(":t"), h.opened},
                  {QStringLiteral(":s"), h.state},
@@ -46,6 +47,7 @@ struct Bills {
                  {QStringLiteral(":dh"), h.under.isEmpty() ? h.sn : h.under},
                  {QStringLiteral(":zl"), h.rate},
                  {QStringLiteral(":je"), QVariant::fromValue(yuan(h.charged))},
+                 {QStringLiteral(":real"), QVariant::fromValue(yuan(h.real))},
                  {QStringLiteral(":c"), h.canceled},
                  {QStringLiteral(":fp"), h.invoice},
                  {QStringLiteral(":jb"), h.handover},
@@ -105,15 +107,16 @@ Money sum(const RowSet &rs, const QString &name) {
 
 const QDate kDay(2026, 12, 1);
 
-// The day's bills: S1 settled at 80 % with S2 merged under it; C1 charged to account; O1 open;
-// R1 reversed; bills at the day's first midnight (in) and at the next midnight (out).
+// The day's bills: S1 settled at 80 % with S2 merged under it (85.00 of lines, 68.00 paid); C1
+// charged to account; O1 open; R1 reversed; bills at the day's first midnight (in) and at the next
+// midnight (out).
 void takingsDay(Bills &b) {
     b.bill({.sn = "S1",
             .opened = "2026-12-01 10:00:00",
             .state = 1,
             .settled = "2026-12-01 12:00:00",
             .rate = 80,
-            .charged = "56.00"});
+            .charged = "68.00"});
     b.line("S1", "足疗", "50", 1, 100);
     b.line("S1", "茶水", "5", 1, 0, "02");
     b.line("S1", "可乐", "5", 1, 100, "02", 1); // returned
@@ -148,7 +151,13 @@ void takingsDay(Bills &b) {
 // Commission lines of 2026-12-01 to 12-02: attendants 01 (小红), 0 and 09 (no longer on file).
 void commissionDays(Bills &b) {
     b.db.exec(QStringLiteral("insert into fwyxx(fwbh,fwy) values('01','小红'),('0','小零')"));
-    b.bill({.sn = "T1", .opened = "2026-12-01 10:00:00", .state = 1, .settled = "2026-12-01 11:00:00", .rate = 80});
+    // T1 and T2: 68 + 0 + 5 + 100 = 173.00 of lines at 80 %, 138.40 paid.
+    b.bill({.sn = "T1",
+            .opened = "2026-12-01 10:00:00",
+            .state = 1,
+            .settled = "2026-12-01 11:00:00",
+            .rate = 80,
+            .charged = "138.40"});
     b.served("T1", "足疗", "68", 1, 100, "01", "6.80", 1);
     b.served("T1", "搓背", "30", 2, 0, "09", "10.00", 2); // free, per quantity
     b.line("T1", "可乐", "5", 1, 100, "02");              // no attendant
@@ -156,12 +165,20 @@ void commissionDays(Bills &b) {
     b.served("T2", "按摩", "100", 1, 100, "0", "10.00", 1, 1); // returned
     b.bill({.sn = "U1", .opened = "2026-12-01 12:00:00", .state = 0});
     b.served("U1", "足疗", "68", 1, 100, "01", "6.80", 1);
-    b.bill({.sn = "G1", .opened = "2026-12-02 09:00:00", .state = 2, .settled = "2026-12-02 10:00:00"});
+    b.bill({.sn = "G1",
+            .opened = "2026-12-02 09:00:00",
+            .state = 2,
+            .settled = "2026-12-02 10:00:00",
+            .charged = "30.00"});
     b.served("G1", "搓背", "30", 1, 100, "01", "5.00", 2);
     b.bill({.sn = "X1", .opened = "2026-12-02 09:30:00", .state = 1, .settled = "2026-12-02 10:00:00", .canceled = 1});
     b.served("X1", "足疗", "68", 1, 100, "01", "6.80", 1);
     // Exactly at the midnight after the period's last day.
-    b.bill({.sn = "Z1", .opened = "2026-12-03 00:00:00", .state = 1, .settled = "2026-12-03 00:30:00"});
+    b.bill({.sn = "Z1",
+            .opened = "2026-12-03 00:00:00",
+            .state = 1,
+            .settled = "2026-12-03 00:30:00",
+            .charged = "68.00"});
     b.served("Z1", "足疗", "68", 1, 100, "01", "6.80", 1);
 }
 
@@ -170,33 +187,6 @@ void commissionDays(Bills &b) {
 class TestBillReports : public QObject {
     Q_OBJECT
 private slots:
-    void receivedIsRoundedPerLine_data() {
-        QTest::addColumn<QString>("cost");
-        QTest::addColumn<int>("rebate");
-        QTest::addColumn<double>("rate");
-        QTest::addColumn<QString>("received");
-        QTest::addColumn<QString>("rateText");
-        QTest::newRow("discount 80") << "50.00" << 100 << 80.0 << "40.00"
-                                     << "80.00";
-        QTest::newRow("free line") << "5.00" << 0 << 80.0 << "0.00"
-                                   << "0.00";
-        QTest::newRow("fraction of a fen, half to even") << "0.25" << 50 << 100.0 << "0.12"
-                                                         << "50.00";
-        QTest::newRow("rate stored by checkout") << "109.00" << 100 << 9800.0 / 109.0 << "98.00"
-                                                 << "89.91";
-        QTest::newRow("both rates") << "33.33" << 90 << 90.0 << "27.00"
-                                    << "81.00";
-    }
-    void receivedIsRoundedPerLine() {
-        QFETCH(QString, cost);
-        QFETCH(int, rebate);
-        QFETCH(double, rate);
-        QFETCH(QString, received);
-        QFETCH(QString, rateText);
-        QCOMPARE(billreports::received(*Money::parse(cost), rebate, rate).toString(), received);
-        QCOMPARE(billreports::rateText(rebate, rate), rateText);
-    }
-
     void dailyLinesOfTheDay() {
         TestApp app;
         Bills b(app.db());
@@ -253,7 +243,7 @@ private slots:
                 .charged = "3.50"});
         const RowSet rs = dailyStates(app.db(), kDay);
         QCOMPARE(column(rs, "JZBZMC"), (QStringList{"尚未结账", "正常结账", "顾客挂账", "顾客免单"}));
-        QCOMPARE(moneyColumn(rs, "cost1"), (QStringList{"68.00", "56.00", "20.00", "15.50"}));
+        QCOMPARE(moneyColumn(rs, "cost1"), (QStringList{"68.00", "68.00", "20.00", "15.50"}));
         QCOMPARE(column(rs, "RQ").first(), QStringLiteral("2026-12-01"));
         QVERIFY(dailyStates(app.db(), kDay.addDays(5)).isEmpty());
     }
@@ -272,6 +262,7 @@ private slots:
                 .settled = "2026-11-05 10:00:00",
                 .rate = 80,
                 .charged = "40.00",
+                .real = "50.00",
                 .invoice = 1,
                 .handover = 1});
         b.bill({.sn = "P2",
@@ -285,9 +276,14 @@ private slots:
                 .settled = "2026-11-10 11:00:00",
                 .rate = 0,
                 .charged = "33.33",
+                .real = "23.33",
                 .room = "1%2"});
-        b.bill(
-            {.sn = "P4", .opened = "2026-11-10 10:00:00", .state = 9, .settled = "2026-11-10 11:00:00", .under = "P3"});
+        b.bill({.sn = "P4",
+                .opened = "2026-11-10 10:00:00",
+                .state = 9,
+                .settled = "2026-11-10 11:00:00",
+                .under = "P3",
+                .real = "10.00"});
         b.bill({.sn = "P5",
                 .opened = "2026-11-10 10:00:00",
                 .state = 1,
@@ -299,7 +295,8 @@ private slots:
                 .state = 1,
                 .settled = "2026-11-10 11:00:00",
                 .rate = 9800.0 / 109.0,
-                .charged = "98.00"});
+                .charged = "98.00",
+                .real = "109.00"});
 
         BillFilter f;
         f.from = QDate(2026, 11, 1);
@@ -309,7 +306,9 @@ private slots:
         QCOMPARE(column(rs, "JZBZMC"), (QStringList{"尚未结账", "尚未结账", "正常结账", "顾客退单", "正常结账"}));
         QCOMPARE(column(rs, "CZSJ2"), (QStringList{"2026-11-01 00:00:00", "2026-11-30 23:59:59", "2026-11-05 10:00:00",
                                                    "2026-11-10 11:00:00", "2026-11-10 11:00:00"}));
-        // 40 at 80 % was 50; a rate of 0 shows the charged amount; checkout's rate gives back 109.
+        // 实际金额 is the consumption checkout stored on the group's bills, whatever the rate: 50 (40
+        // paid at 80 %), 33.33 (23.33 + P4's 10.00, a rate of 0), 109 (98 paid at checkout's rate);
+        // nothing for an open bill.
         QCOMPARE(moneyColumn(rs, "SJJE"), (QStringList{"0.00", "0.00", "50.00", "33.33", "109.00"}));
         QCOMPARE(column(rs, "FPMC"), (QStringList{"否", "否", "是", "否", "否"}));
         QCOMPARE(column(rs, "JJBMC"), (QStringList{"未交班", "未交班", "已交班", "未交班", "未交班"}));

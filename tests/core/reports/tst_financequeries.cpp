@@ -52,14 +52,35 @@ void header(Database &db, const QString &sn, const QString &time, int jzbz = 1, 
 }
 
 void line(Database &db, const QString &sn, const QString &item, Money cost, int rebate = 100, int flag = 0) {
-    db.exec(QStringLiteral("insert into ConsumeDetail(KHConsumeSN,ConItemName,Price,Num,Cost,Rebate,ItemFlag) "
-                           "values(:sn,:i,:p,1,:c,:r,:f)"),
+    db.exec(QStringLiteral("insert into ConsumeDetail(KHConsumeSN,ConItemName,Price,Num,Cost,Rebate,RealPay,ItemFlag) "
+                           "values(:sn,:i,:p,1,:c,:r,:rp,:f)"),
             {{QStringLiteral(":sn"), sn},
              {QStringLiteral(":i"), item},
              {QStringLiteral(":p"), QVariant::fromValue(cost)},
              {QStringLiteral(":c"), QVariant::fromValue(cost)},
              {QStringLiteral(":r"), rebate},
+             {QStringLiteral(":rp"), QVariant::fromValue(cost.percent(rebate))},
              {QStringLiteral(":f"), flag}});
+}
+
+// What checkout stores for the settled groups: on the main bill the payable, the group's lines at
+// its (whole) rate to the fen; on every bill its own lines.
+void settleAsCheckout(Database &db) {
+    const RowSet mains = db.query(QStringLiteral("select KHConsumeSN,XFZL from ConsumeMaster where JZBZ>0 and JZBZ<9"));
+    for (int i = 0; i < mains.size(); ++i) {
+        const Params p{{QStringLiteral(":m"), mains.value(i, QStringLiteral("KHConsumeSN"))}};
+        const Money lines = Money::fromFen(
+            db.scalar(QStringLiteral("select coalesce(sum(RealPay),0) from ConsumeDetail inner join ConsumeMaster on "
+                                     "ConsumeDetail.KHConsumeSN=ConsumeMaster.KHConsumeSN where JZDH=:m"),
+                      p)
+                .toLongLong());
+        db.exec(QStringLiteral("update ConsumeMaster set SJXFCJE=:je where KHConsumeSN=:m"),
+                {p.front(),
+                 {QStringLiteral(":je"),
+                  QVariant::fromValue(lines.percent(qRound(mains.value(i, QStringLiteral("XFZL")).toDouble())))}});
+    }
+    db.exec(QStringLiteral("update ConsumeMaster set RealFeeTotal=(select coalesce(sum(RealPay),0) from ConsumeDetail "
+                           "where ConsumeDetail.KHConsumeSN=ConsumeMaster.KHConsumeSN) where JZBZ<>0"));
 }
 
 void payments(Database &db, const QString &sn, Money paid, Money cash, Money change, Money card = {}) {
@@ -102,6 +123,7 @@ void boundBills(Database &db) {
     line(db, QStringLiteral("D1"), QStringLiteral("足疗"), yuan("50"));
     line(db, QStringLiteral("D1"), QStringLiteral("茶水"), yuan("8"), 0);
     line(db, QStringLiteral("D1"), QStringLiteral("可乐"), yuan("-5.5"), 100, 1);
+    settleAsCheckout(db); // D1: 44.50 of lines, 35.60 paid
 }
 
 DetailFilter allStates() {
@@ -131,27 +153,6 @@ KeptAndWalked keptAndWalked(Database &db, const DetailFilter &f) {
 class TestFinanceQueries : public QObject {
     Q_OBJECT
 private slots:
-    void linePaid_data() {
-        QTest::addColumn<QString>("cost");
-        QTest::addColumn<int>("rebate");
-        QTest::addColumn<double>("xfzl");
-        QTest::addColumn<QString>("paid");
-        QTest::newRow("rate 80") << "50.00" << 100 << 80.0 << "40.00";
-        QTest::newRow("free line") << "50.00" << 0 << 80.0 << "0.00";
-        QTest::newRow("half fen to even, down") << "0.05" << 100 << 90.0 << "0.04";
-        QTest::newRow("half fen to even, up") << "0.15" << 100 << 90.0 << "0.14";
-        QTest::newRow("line and bill rates") << "68.00" << 50 << 90.0 << "30.60";
-        QTest::newRow("rate from rounding") << "109.00" << 100 << 100.0 * 98.0 / 109.0 << "98.00";
-        QTest::newRow("returned line") << "-30.00" << 100 << 90.0 << "-27.00";
-    }
-    void linePaid() {
-        QFETCH(QString, cost);
-        QFETCH(int, rebate);
-        QFETCH(double, xfzl);
-        QFETCH(QString, paid);
-        QCOMPARE(financequeries::linePaid(*Money::parse(cost), rebate, xfzl).toString(), paid);
-    }
-
     // A merged group settled at the real checkout: its lines come under the settling bill, with
     // the bill's rate; the amounts of the lines add up to what the bill took.
     void mergedGroupThroughCheckout() {
@@ -237,8 +238,9 @@ private slots:
         header(db, QStringLiteral("H1"), QStringLiteral("2026-11-27 12:00:00"), 1, 90);
         header(db, QStringLiteral("M1"), QStringLiteral("2026-11-25 08:00:00"));
         line(db, QStringLiteral("M1"), QStringLiteral("足疗"), yuan("10"));
-        for (int i = 0; i < 3; ++i) // 0.045 each: 0.04 a line, 0.12 in all (0.135 unrounded)
+        for (int i = 0; i < 3; ++i) // 0.15 at 90 % is 0.135: 0.14 paid, 0.05, 0.05 and 0.04 a line
             line(db, QStringLiteral("H1"), QStringLiteral("茶水"), yuan("0.05"));
+        settleAsCheckout(db);
 
         const QStringList fields{QStringLiteral("Num"), QStringLiteral("Cost"), QStringLiteral("SSJE")};
         QVector<DetailFilter> filters{DetailFilter{}, allStates(), allStates(), allStates(), allStates()};
@@ -273,7 +275,8 @@ private slots:
         // What the walk gives on the seeded bills, so the comparison is not of two equal mistakes.
         reportquery::Summary seeded = reportquery::summarize(db, detailQuery(allStates()), fields);
         QCOMPARE(seeded.rows, 10); // D1 x3, H1 x3, D4, D5, M1 and D2 at midnight after the to-day
-        QCOMPARE(seeded.totals.value(QStringLiteral("SSJE")).toLongLong(), 4000 + 0 - 440 + 12 + 4 * 1000);
+        // D1, H1, then M1, D5 (free) and D2 (charged to account) as received; D4 is open: nothing yet.
+        QCOMPARE(seeded.totals.value(QStringLiteral("SSJE")).toLongLong(), 4000 + 0 - 440 + 14 + 3 * 1000);
         QVERIFY(!salesqueries::itemSales(db, {}, kFrom, kTo).rows.isEmpty());
 
         const QStringList writes{
@@ -355,6 +358,7 @@ private slots:
         header(db, QStringLiteral("T1"), QStringLiteral("2026-12-01 09:00:00"));
         for (const char *sn : {"P1", "P2", "P3", "T1"})
             line(db, QString::fromLatin1(sn), QStringLiteral("足疗"), yuan("12.35"));
+        settleAsCheckout(db);
         const auto kept = [&db] { return db.query(QStringLiteral("select count(*) from RptDay")).rows[0][0].toInt(); };
 
         bool open = false;

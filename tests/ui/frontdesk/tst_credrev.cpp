@@ -9,6 +9,7 @@
 #include "frontdesk/uxf_GZFK.h"
 #include "members/cardpasswords.h"
 #include "printing/posreceipt.h"
+#include "reports/uxf_CXZD.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -232,6 +233,43 @@ private slots:
         QCOMPARE(c.number("select KHFKBZ from KHGZXX"), 0);
         QVERIFY(port->writes.isEmpty());
         QVERIFY(c.app.prompts.shown.isEmpty());
+    }
+
+    // 3888.00 at 88 % with 取整, 3421.00 paid: both windows show the consumption checkout stored
+    // as 实际金额, never an amount worked back from the stored rate (87.988...).
+    void reversalAndBillQueryShowTheStoredConsumption() {
+        Centre c;
+        Database &db = c.app.db();
+        for (const auto &[bill, fen] : {std::pair{kMain, 270000}, std::pair{kOther, 118800}})
+            db.exec(QStringLiteral("update ConsumeDetail set Price=:f,Cost=:f,RealPay=:f where KHConsumeSN=:b"),
+                    {{QStringLiteral(":f"), fen}, {QStringLiteral(":b"), bill}});
+        db.exec(QStringLiteral("update RebateInfo set Rebate=88"));
+        db.exec(QStringLiteral("update CardInfo set Balance=500000"));
+        const checkout::Group g = c.group();
+        QCOMPARE(g.consumption.toString(), QStringLiteral("3888.00"));
+        checkout::Payment p;
+        p.consumption = g.consumption;
+        p.mode = checkout::RoundingMode::Truncate;
+        p.card = checkout::findCard(db, QStringLiteral("K001")).card;
+        p.tenders.card = true;
+        p.tenders.cash = false;
+        p.tenders.cardAmount = checkout::payable(g.consumption, 88, p.mode);
+        QVERIFY(checkout::pay(*c.app.ctx, g, p, yes).outcome.ok);
+
+        Tfrmxf_CZ reversal(*c.app.ctx);
+        reversal.show();
+        const auto *bills = reversal.findChild<DataGrid *>(QStringLiteral("dbgrdZD"));
+        QCOMPARE(bills->gridModel()->dataRowCount(), 1);
+        QCOMPARE(bills->gridModel()->displayText(0, 1), QStringLiteral("3888.00"));
+        QCOMPARE(bills->gridModel()->displayText(0, 2), QStringLiteral("88"));
+        QCOMPARE(bills->gridModel()->displayText(0, 3), QStringLiteral("3421.00"));
+
+        Tfrmxf_CXZD query(*c.app.ctx);
+        query.show();
+        QCOMPARE(query.grid()->gridModel()->dataRowCount(), 1);
+        QCOMPARE(query.grid()->gridModel()->displayText(0, 5), QStringLiteral("3888.00"));
+        QCOMPARE(query.grid()->gridModel()->displayText(0, 6), QStringLiteral("88"));
+        QCOMPARE(query.grid()->gridModel()->displayText(0, 7), QStringLiteral("3421.00"));
     }
 
     void reversalWindow() {

@@ -23,15 +23,15 @@
 #include <QTest>
 
 namespace {
-// 2026-12-01, the test clock's day: S1 settled at 80 % with S2 merged under it, C1 charged to
-// account, O1 open, R1 reversed; P0 settled the day before.
+// 2026-12-01, the test clock's day: S1 settled at 80 % with S2 merged under it (80.00 of lines,
+// 64.00 paid), C1 charged to account, O1 open, R1 reversed; P0 settled the day before.
 void seed(Database &db) {
     db.execScript(QStringLiteral(
         "insert into ItemFL(FLH,FLM,FLLB) values('01','服务',1),('02','商品',0);"
         "insert into ConsumeMaster(KHConsumeSN,ConsumeTime,JZBZ,JZSJ,JZDH,XFZL,SJXFCJE,RealFeeTotal,IsCanceled,XFRH,"
         "XFSPH,FPBZ) values"
-        "('S1','2026-12-01 09:00:00',1,'2026-12-01 09:30:00','S1',80,5600,5000,0,'101','A01',1),"
-        "('S2','2026-12-01 09:05:00',9,'2026-12-01 09:30:00','S1',80,0,2000,0,'101','A02',0),"
+        "('S1','2026-12-01 09:00:00',1,'2026-12-01 09:30:00','S1',80,6400,5000,0,'101','A01',1),"
+        "('S2','2026-12-01 09:05:00',9,'2026-12-01 09:30:00','S1',80,0,3000,0,'101','A02',0),"
         "('C1','2026-12-01 00:00:00',2,'2026-12-01 08:00:00','C1',100,2000,2000,0,'102','B01',0),"
         "('O1','2026-12-01 09:50:00',0,null,'O1',100,0,0,0,'102','B02',0),"
         "('R1','2026-12-01 08:00:00',1,'2026-12-01 08:10:00','R1',100,9900,9900,1,'101','A03',0),"
@@ -157,8 +157,8 @@ private slots:
         QCOMPARE(footer(categories, 4), QStringLiteral("85.00"));
         const DataGrid *states = w.grid(TfrmCX_RBB::States);
         QCOMPARE(shownColumn(states, 1), (QStringList{"尚未结账", "正常结账", "顾客挂账"}));
-        QCOMPARE(shownColumn(states, 2), (QStringList{"68.00", "56.00", "20.00"}));
-        QCOMPARE(footer(states, 2), QStringLiteral("144.00"));
+        QCOMPARE(shownColumn(states, 2), (QStringList{"68.00", "64.00", "20.00"}));
+        QCOMPARE(footer(states, 2), QStringLiteral("152.00"));
 
         // The filters follow the tab; the tab's own query reads its own day.
         tabs->setCurrentIndex(TfrmCX_RBB::States);
@@ -197,10 +197,10 @@ private slots:
         QCOMPARE(shownColumn(bills, 0), (QStringList{"C1", "O1", "P0", "S1"}));
         QCOMPARE(shownColumn(bills, 1), (QStringList{"顾客挂账", "尚未结账", "正常结账", "正常结账"}));
         QCOMPARE(shownColumn(bills, 2).last(), QStringLiteral("2026-12-01 09:30:00"));
-        QCOMPARE(shownColumn(bills, 5), (QStringList{"20.00", "0.00", "7.00", "70.00"}));
+        QCOMPARE(shownColumn(bills, 5), (QStringList{"20.00", "0.00", "7.00", "80.00"}));
         QCOMPARE(shownColumn(bills, 6), (QStringList{"100", "100", "100", "80"}));
-        QCOMPARE(footer(bills, 5), QStringLiteral("97.00"));
-        QCOMPARE(footer(bills, 7), QStringLiteral("83.00"));
+        QCOMPARE(footer(bills, 5), QStringLiteral("107.00"));
+        QCOMPARE(footer(bills, 7), QStringLiteral("91.00"));
         QCOMPARE(colour(bills, 1), QColor(Qt::red));
         QCOMPARE(colour(bills, 0), QColor(Qt::blue));
         // The first bill's lines load with the list; moving to the group shows all its bills' lines.
