@@ -10,8 +10,9 @@ namespace schema {
 
 // 1: the first release (money as REAL yuan). 2: money as INTEGER fen.
 // 3: the board's hand-card index. 4: the index of the lines an attendant served. 5: the reports' day
-// summaries (RptDay, RptLineDay, RptItemDay) and the triggers that mark their days stale.
-inline constexpr int kCurrentVersion = 5;
+// summaries (RptDay, RptLineDay, RptItemDay) and the triggers that mark their days stale. 6: the
+// consumption window that wrote each line not yet placed (ConsumeDetail.XDDraft, XFDraft).
+inline constexpr int kCurrentVersion = 6;
 
 // Brings the database up to the current version in one write transaction: on an empty file this
 // creates every table with its indexes and seed rows; an older file is migrated. A file of a newer
