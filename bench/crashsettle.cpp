@@ -1,16 +1,23 @@
 // tarvel_crashsettle: the settlement under SIGKILL. A driver over the program's own front-desk
-// code that opens bills, orders lines, merges some into groups and splits some again, settles the
+// code that opens bills, enters lines as a cashier does (adds, changes quantities, gifts, deletes,
+// changes attendants, places, returns; now and then leaves a window open over a whole round, or
+// closes it without placing), merges some bills into groups and splits some again, settles the
 // groups (member card with cash or voucher, cash alone, credit, free, cancelled), pays credit
-// accounts, reverses settled bills and exchanges card points for gifts (and takes units back) in a
-// loop, and a checker that reads the file after the process was killed at a random moment.
+// accounts, reverses settled bills and exchanges card points for gifts (and takes units back) in
+// a loop, and a checker that reads the file after the process was killed at a random moment.
 //
-//   tarvel_crashsettle prepare --home DIR   settles what is open, then records the baseline
+//   tarvel_crashsettle prepare --home DIR   discards lines never placed, settles what is open,
+//                                           then records the baseline
 //   tarvel_crashsettle run --home DIR [--seed N] [--count N]
-//                                           prints "ready" once it starts settling, then
-//                                           "settled BILL", "paid BILL" (a credit account) or
-//                                           "reversed BILL" after each commit
+//                                           opens a window on every bill that holds lines never
+//                                           placed (the last kill's), prints "discarded N kept M"
+//                                           (a FAULT line when any is kept), settles what is
+//                                           open, prints "ready", then "settled BILL", "paid
+//                                           BILL" (a credit account) or "reversed BILL" after
+//                                           each commit
 //   tarvel_crashsettle check --home DIR --settled FILE
-//                                           exit 0 when every invariant holds, 1 with the faults
+//                                           exit 0 when every invariant holds, 1 with the faults;
+//                                           prints "unplaced N" (lines the kill left unplaced)
 //
 // Invariants (each against the baseline taken by prepare): the file's integrity check is ok;
 // every bill printed as settled is wholly settled (its group's bills all flagged, its hand cards
@@ -19,8 +26,12 @@
 // movement; no group anywhere is half-settled or half-reversed, no account half-paid, and no
 // settled bill still holds a hand card; for every card, balance plus what its unreversed paid
 // bills took from it is unchanged, and so are its points less those bills' points plus the points
-// it spent on gifts, and its spending less those bills' card payments; for every attendant, the
-// busy count less the ordered quantities of open bills is unchanged.
+// it spent on gifts, and its spending less those bills' card payments.
+// Exact, whatever the baseline: no settled bill holds a line that was never placed; every line not
+// placed lost its writer with the killed program; and every attendant's busy count (fwyxx.gzcs) is
+// the sum of Num of the placed lines (XDFlg 1) that name him on bills still open (JZBZ 0). Placing
+// adds each line's Num, a return adds its return line's negative Num, a settlement takes its
+// group's placed sum off as its bills leave JZBZ 0, and a bill put on account is released then.
 
 #include "benchsupport.h"
 
@@ -31,6 +42,7 @@
 #include "frontdesk/billing.h"
 #include "frontdesk/checkout.h"
 #include "frontdesk/consumption.h"
+#include "frontdesk/draftlease.h"
 #include "frontdesk/handcards.h"
 #include "frontdesk/merge.h"
 #include "frontdesk/pointsexchange.h"
@@ -47,6 +59,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -127,16 +140,41 @@ QMap<QString, QString> cardLedger(Database &db) {
     return out;
 }
 
-// Per attendant: busy count - ordered quantities on open bills.
-QMap<QString, QString> attendantLedger(Database &db) {
-    QMap<QString, QString> out;
+// Every attendant whose busy count is not the quantity of the placed lines of open bills that
+// name him.
+QStringList attendantFaults(Database &db) {
+    QStringList faults;
     Statement st = db.prepare(QStringLiteral(
-        "select fwbh,gzcs-coalesce(busy.n,0) from fwyxx left join (select XFFWBH,sum(Num) as n from ConsumeDetail "
+        "select fwbh,gzcs,coalesce(busy.n,0) from fwyxx left join (select XFFWBH,sum(Num) as n from ConsumeDetail "
         "inner join ConsumeMaster on ConsumeDetail.KHConsumeSN=ConsumeMaster.KHConsumeSN where XDFlg=1 and JZBZ=0 "
         "group by XFFWBH) busy on busy.XFFWBH=fwyxx.fwbh order by fwbh"));
     while (st.next())
-        out.insert(st.value(0).toString(), st.value(1).toString());
-    return out;
+        if (st.value(1).toLongLong() != st.value(2).toLongLong())
+            faults << QStringLiteral("attendant %1 busy %2, placed on open bills %3")
+                          .arg(st.value(0).toString(), st.value(1).toString(), st.value(2).toString());
+    return faults;
+}
+
+// Lines never placed: none on a settled bill, and none whose window is still held by a running
+// program (the one that wrote them was killed). Counts the lines the kill left.
+QStringList unplacedFaults(Database &db, qint64 &unplaced) {
+    QStringList faults;
+    const qint64 onSettled =
+        db.scalar(QStringLiteral("select count(*) from ConsumeDetail inner join ConsumeMaster on "
+                                 "ConsumeDetail.KHConsumeSN=ConsumeMaster.KHConsumeSN where ConsumeMaster.JZBZ<>0 "
+                                 "and ConsumeDetail.XDFlg=0"))
+            .toLongLong();
+    if (onSettled != 0)
+        faults << QStringLiteral("%1 unplaced lines on settled bills").arg(onSettled);
+    const RowSet drafts = db.query(
+        QStringLiteral("select XDDraft,count(*) from ConsumeDetail where XDFlg=0 group by XDDraft order by XDDraft"));
+    unplaced = 0;
+    for (const auto &row : drafts.rows) {
+        unplaced += row.at(1).toLongLong();
+        if (DraftLease::held(db, row.at(0).toLongLong()))
+            faults << QStringLiteral("draft %1 still held after the kill").arg(row.at(0).toString());
+    }
+    return faults;
 }
 
 QString baselineFile(const QString &home) {
@@ -151,9 +189,6 @@ QStringList baselineLines(Database &db) {
     const auto cards = cardLedger(db);
     for (auto it = cards.cbegin(); it != cards.cend(); ++it)
         lines << QStringLiteral("card\t%1\t%2").arg(it.key(), it.value());
-    const auto attendants = attendantLedger(db);
-    for (auto it = attendants.cbegin(); it != attendants.cend(); ++it)
-        lines << QStringLiteral("attendant\t%1\t%2").arg(it.key(), it.value());
     return lines;
 }
 
@@ -190,25 +225,106 @@ QStringList freeCards(Database &db, int n) {
     return pick;
 }
 
-// A bill of up to 8 ordered lines on the card; empty when it could not be opened.
-QString openWithLines(AppContext &ctx, const Kit &kit, const QString &card) {
+// This window's lines not yet placed: ID and attendant.
+RowSet ownUnplaced(Database &db, const consumption::Header &h) {
+    return db.query(QStringLiteral("select ID,XFFWBH from ConsumeDetail where KHConsumeSN=:bill and XDFlg=0 and "
+                                   "XDDraft=:d order by ID"),
+                    {{QStringLiteral(":bill"), h.bill}, {QStringLiteral(":d"), h.draft}});
+}
+
+// Up to n lines added to the window's bill, then touched as a cashier does: a quantity changed, a
+// gift, a line deleted, a service given to another attendant.
+void enterLines(AppContext &ctx, const Kit &kit, const consumption::Header &h, int n) {
+    auto *rng = &randomSource();
+    for (int i = 0; i < n; ++i) {
+        const bool service = kit.goods.isEmpty() || rng->bounded(3) != 0;
+        const qint64 item =
+            service ? kit.services.at(rng->bounded(kit.services.size())) : kit.goods.at(rng->bounded(kit.goods.size()));
+        consumption::addLine(ctx, h, item,
+                             service ? kit.attendants.at(rng->bounded(kit.attendants.size())) : QString());
+    }
+    const RowSet own = ownUnplaced(ctx.database(), h);
+    if (own.isEmpty())
+        return;
+    const auto pick = [&] { return own.value(rng->bounded(own.size()), QStringLiteral("ID")).toLongLong(); };
+    if (rng->bounded(2) == 0)
+        consumption::setQuantity(ctx, pick(), 1 + rng->bounded(4));
+    if (rng->bounded(4) == 0)
+        consumption::toggleGift(ctx, pick());
+    if (rng->bounded(4) == 0)
+        consumption::deleteLine(ctx, h, pick());
+    const int k = rng->bounded(own.size());
+    if (rng->bounded(4) == 0 && !own.value(k, QStringLiteral("XFFWBH")).toString().isEmpty())
+        consumption::changeAttendant(ctx, own.value(k, QStringLiteral("ID")).toLongLong(),
+                                     kit.attendants.at(rng->bounded(kit.attendants.size())));
+}
+
+// Places the window's lines (now and then closes it without placing them), now and then returns a
+// unit of a placed line, and closes the window.
+void finishEntry(AppContext &ctx, const consumption::Header &h) {
+    auto *rng = &randomSource();
+    if (rng->bounded(8) != 0 && consumption::placeOrder(ctx, h).outcome.ok && rng->bounded(5) == 0) {
+        const RowSet placed = ctx.database().query(
+            QStringLiteral("select ID from ConsumeDetail where KHConsumeSN=:bill and XDFlg=1 and ItemFlag=0 and "
+                           "Rebate<>0 order by ID"),
+            {{QStringLiteral(":bill"), h.bill}});
+        if (!placed.isEmpty()) {
+            const qint64 id = placed.value(rng->bounded(placed.size()), QStringLiteral("ID")).toLongLong();
+            if (consumption::returnable(ctx.database(), id) > 0)
+                consumption::returnLine(ctx, id, 1, QStringLiteral("客人不要了"));
+        }
+    }
+    consumption::close(ctx, h);
+}
+
+// A window left open over a whole round, its lines not placed: a kill meanwhile leaves them.
+struct Pending {
+    QString card;
+    consumption::Header header;
+};
+
+// A bill with lines entered on the card; empty when it could not be opened. Now and then the
+// window stays open (pending) and the bill is not returned.
+QString openWithLines(AppContext &ctx, const Kit &kit, const QString &card, std::optional<Pending> &pending) {
     if (!billing::openBill(ctx, {card, 2, {}, handcards::Free}).ok)
         return {};
     const auto opened = consumption::open(ctx, card);
     if (!opened.outcome.ok)
         return {};
-    auto *rng = &randomSource();
-    const int n = 1 + rng->bounded(8);
-    for (int i = 0; i < n; ++i) {
-        const bool service = kit.goods.isEmpty() || rng->bounded(3) != 0;
-        const qint64 item =
-            service ? kit.services.at(rng->bounded(kit.services.size())) : kit.goods.at(rng->bounded(kit.goods.size()));
-        consumption::addLine(ctx, opened.header, item,
-                             service ? kit.attendants.at(rng->bounded(kit.attendants.size())) : QString());
+    enterLines(ctx, kit, opened.header, 1 + randomSource().bounded(8));
+    if (!pending && randomSource().bounded(3) == 0) {
+        pending = Pending{card, opened.header};
+        return {};
     }
-    consumption::placeOrder(ctx, opened.header);
-    consumption::close(ctx, opened.header);
+    finishEntry(ctx, opened.header);
     return opened.header.bill;
+}
+
+// Every bill holding lines never placed gets its window opened and closed, as a cashier does after
+// a restart: the lines of a program that is gone are discarded. Prints how many went and how many
+// stayed (a fault: their writer was killed).
+void discardLeftLines(AppContext &ctx) {
+    Database &db = ctx.database();
+    const auto unplaced = [&] {
+        return db
+            .scalar(QStringLiteral("select count(*) from ConsumeDetail inner join ConsumeMaster on "
+                                   "ConsumeDetail.KHConsumeSN=ConsumeMaster.KHConsumeSN where XDFlg=0 and JZBZ=0"))
+            .toLongLong();
+    };
+    const qint64 before = unplaced();
+    const RowSet cards = db.query(QStringLiteral(
+        "select distinct SP_No from SPXX inner join ConsumeDetail on SPXX.KHConsumeSN=ConsumeDetail.KHConsumeSN "
+        "where ConsumeDetail.XDFlg=0 order by SP_No"));
+    for (const auto &row : cards.rows) {
+        const auto opened = consumption::open(ctx, row.at(0).toString());
+        if (opened.outcome.ok)
+            consumption::close(ctx, opened.header);
+    }
+    const qint64 kept = unplaced();
+    std::printf("discarded %lld kept %lld\n", static_cast<long long>(before - kept), static_cast<long long>(kept));
+    if (kept != 0)
+        std::printf("FAULT %lld lines of a killed program kept\n", static_cast<long long>(kept));
+    std::fflush(stdout);
 }
 
 QString cardForPayment(Database &db) {
@@ -388,6 +504,7 @@ void ensureGift(Database &db) {
 int run(AppContext &ctx, FixedClock &clock, int count, int seed) {
     Database &db = ctx.database();
     clock.set(bench::dataNow(db).addDays(1 + seed));
+    discardLeftLines(ctx);
     settleAllOpen(ctx);
     const Kit kit = kitOf(db);
     if (kit.services.isEmpty() || kit.attendants.isEmpty()) {
@@ -400,12 +517,19 @@ int run(AppContext &ctx, FixedClock &clock, int count, int seed) {
     std::printf("ready\n");
     std::fflush(stdout);
     auto *rng = &randomSource();
+    std::optional<Pending> pending;
     for (int i = 0; count <= 0 || i < count; ++i) {
         clock.advanceSecs(600);
-        const QStringList cards = freeCards(db, 1 + rng->bounded(3));
         QList<merge::Entry> opened;
+        // The window left open last round is finished first; its bill joins this round's.
+        if (pending) {
+            finishEntry(ctx, pending->header);
+            opened.append({pending->card, {}, pending->header.bill});
+            pending.reset();
+        }
+        const QStringList cards = freeCards(db, 1 + rng->bounded(3));
         for (const QString &card : cards) {
-            const QString bill = openWithLines(ctx, kit, card);
+            const QString bill = openWithLines(ctx, kit, card, pending);
             if (!bill.isEmpty())
                 opened.append({card, {}, bill});
         }
@@ -422,6 +546,14 @@ int run(AppContext &ctx, FixedClock &clock, int count, int seed) {
                     settle(ctx, off.card);
             }
         }
+        // A second round of entry on a bill already open.
+        if (!opened.isEmpty() && rng->bounded(3) == 0) {
+            const auto again = consumption::open(ctx, opened.first().card);
+            if (again.outcome.ok) {
+                enterLines(ctx, kit, again.header, 1 + rng->bounded(3));
+                finishEntry(ctx, again.header);
+            }
+        }
         if (!opened.isEmpty())
             settle(ctx, opened.at(rng->bounded(opened.size())).card);
         if (rng->bounded(4) == 0)
@@ -431,6 +563,8 @@ int run(AppContext &ctx, FixedClock &clock, int count, int seed) {
         if (rng->bounded(3) == 0)
             exchangeOrCancel(ctx, exchanged);
     }
+    if (pending)
+        finishEntry(ctx, pending->header);
     return 0;
 }
 
@@ -447,6 +581,9 @@ int check(Database &db, const QString &home, const QString &settledFile) {
         return 2;
     }
     QStringList expected = QString::fromUtf8(base.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    faults << attendantFaults(db);
+    qint64 unplaced = 0;
+    faults << unplacedFaults(db, unplaced);
     const QStringList now = baselineLines(db);
     if (now != expected) {
         const QSet<QString> a(expected.cbegin(), expected.cend()), b(now.cbegin(), now.cend());
@@ -521,6 +658,7 @@ int check(Database &db, const QString &home, const QString &settledFile) {
     }
     for (const QString &f : faults)
         std::printf("FAULT %s\n", qPrintable(f));
+    std::printf("unplaced %lld\n", static_cast<long long>(unplaced));
     std::printf("checked: %d settled bills, %d paid accounts, %d reversed bills, %lld cards, %d faults\n", bills, paid,
                 reversed, static_cast<long long>(cardLedger(db).size()), static_cast<int>(faults.size()));
     return faults.isEmpty() ? 0 : 1;
@@ -545,6 +683,7 @@ int main(int argc, char *argv[]) {
         auto env = connect(home);
         AppContext &ctx = *env->ctx;
         if (mode == QLatin1String("prepare")) {
+            discardLeftLines(ctx);
             settleAllOpen(ctx);
             ensureGift(ctx.database());
             QFile f(baselineFile(home));

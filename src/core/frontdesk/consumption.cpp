@@ -3,6 +3,7 @@
 #include "app/appcontext.h"
 #include "app/clock.h"
 #include "app/settings.h"
+#include "frontdesk/draftlease.h"
 #include "frontdesk/handcards.h"
 
 #include <QDateTime>
@@ -21,13 +22,13 @@ struct Line {
     QString bill, name, unit, category, attendant;
     Money price, cost, realPay, commission;
     int rebate = 100, xdFlg = 0, itemFlag = 0, mode = 0;
-    qint64 tcxmid = 0;
+    qint64 tcxmid = 0, draft = 0;
 };
 
 std::optional<Line> readLine(Database &db, qint64 id) {
     Statement st = db.prepare(QStringLiteral("select ID,ConsumeItemID,Num,KHConsumeSN,ConItemName,Unit,ItemFLBH,"
-                                             "XFFWBH,Price,Cost,RealPay,tcje,Rebate,XDFlg,ItemFlag,itemtcb,tcxmid "
-                                             "from ConsumeDetail where ID=:id"));
+                                             "XFFWBH,Price,Cost,RealPay,tcje,Rebate,XDFlg,ItemFlag,itemtcb,tcxmid,"
+                                             "XDDraft from ConsumeDetail where ID=:id"));
     st.bind(kId, id);
     if (!st.next())
         return std::nullopt;
@@ -49,6 +50,7 @@ std::optional<Line> readLine(Database &db, qint64 id) {
     l.itemFlag = static_cast<int>(st.integer(QStringLiteral("ItemFlag")));
     l.mode = static_cast<int>(st.integer(QStringLiteral("itemtcb")));
     l.tcxmid = st.integer(QStringLiteral("tcxmid"));
+    l.draft = st.integer(QStringLiteral("XDDraft"));
     return l;
 }
 
@@ -89,54 +91,143 @@ Outcome valueOutcome(const QString &value) {
 }
 
 const QString kOrderedAlready = QStringLiteral("该项目已下单，请刷新后重试!");
+const QString kOtherDesk = QStringLiteral("该项目正在其他前台录入，不能修改!");
+const QString kCardMoved = QStringLiteral("该手牌状态已改变，请刷新后重试!");
+
+// Why a bill takes no more changes, in its settlement state's words.
+QString closedText(int jzbz) {
+    switch (jzbz) {
+    case 2:
+        return QStringLiteral("该账单已挂账，不能再修改!");
+    case 3:
+        return QStringLiteral("该账单已退单，不能再修改!");
+    case 4:
+        return QStringLiteral("该账单已免单，不能再修改!");
+    default:
+        return QStringLiteral("该账单已结账，不能再修改!");
+    }
+}
+
+// Inside a write's transaction, before the write: the bill is still open and, when card is given,
+// still on that hand card. The update changes nothing, but on a server it holds the bill's row to
+// the commit, so a settlement at another desk either came first (and this refuses) or waits for
+// this write; in the file the transaction already holds the write lock.
+Outcome holdOpenBill(Database &db, const QString &bill, const QString &card = {}) {
+    QString sql = QStringLiteral("update ConsumeMaster set JZBZ=0 where KHConsumeSN=:bill and JZBZ=0");
+    Params params{{kBill, bill}};
+    if (!card.isEmpty()) {
+        sql += QStringLiteral(" and exists (select 1 from SPXX where SP_No=:card and SPXX.KHConsumeSN=:bill)");
+        params.emplace_back(QStringLiteral(":card"), card);
+    }
+    db.exec(sql, params);
+    if (db.changes() == 1)
+        return Outcome::success();
+    const QVariant state =
+        db.scalar(QStringLiteral("select JZBZ from ConsumeMaster where KHConsumeSN=:bill"), {{kBill, bill}});
+    if (!state.isValid() || state.isNull())
+        return Outcome::refuse(QStringLiteral("没有对应的单据号!"));
+    if (state.toInt() != 0)
+        return Outcome::refuse(closedText(state.toInt()));
+    return Outcome::refuse(kCardMoved);
+}
+
+// An unplaced line that another window wrote (a desk entering it now, or one whose program is
+// gone) is not this window's to change.
+bool othersDraft(const Database &db, qint64 xdFlg, qint64 draft) {
+    return xdFlg == 0 && !DraftLease::ownedHere(db, draft);
+}
 
 } // namespace
 
 Opened open(AppContext &ctx, const QString &card) {
     Database &db = ctx.database();
     Opened r;
-    Statement st = db.prepare(QStringLiteral("select SP_No,SP_Name,SPXX.R_No,R_Name,SP_State,SP_SYSJ,KHConsumeSN from "
-                                             "SPXX inner join K_Room on SPXX.R_No=K_Room.R_No where SP_No=:no"));
-    st.bind(QStringLiteral(":no"), card.trimmed());
-    if (!st.next()) {
-        r.outcome = Outcome::refuse(QStringLiteral("未找到该手牌的相关信息!"));
-        return r;
-    }
     Header &h = r.header;
-    h.card = st.value(0).toString();
-    h.cardType = st.value(1).toString();
-    h.room = st.value(2).toString();
-    h.roomName = st.value(3).toString();
-    h.state = st.value(4).toInt();
-    const QDateTime at = QDateTime::fromString(st.value(5).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    h.openedAt = at.isValid() ? dbDateTime(at) : ctx.clock->nowText();
-    h.bill = st.value(6).toString().trimmed();
+    {
+        // Read to the end before the write transaction: a statement still open would keep the
+        // file's read lock, and BEGIN IMMEDIATE then fails at once instead of waiting its turn.
+        Statement st = db.prepare(QStringLiteral("select SP_No,SP_Name,SPXX.R_No,R_Name,SP_State,SP_SYSJ,KHConsumeSN "
+                                                 "from SPXX inner join K_Room on SPXX.R_No=K_Room.R_No where "
+                                                 "SP_No=:no"));
+        st.bind(QStringLiteral(":no"), card.trimmed());
+        if (!st.next()) {
+            r.outcome = Outcome::refuse(QStringLiteral("未找到该手牌的相关信息!"));
+            return r;
+        }
+        h.card = st.value(0).toString();
+        h.cardType = st.value(1).toString();
+        h.room = st.value(2).toString();
+        h.roomName = st.value(3).toString();
+        h.state = st.value(4).toInt();
+        const QDateTime at = QDateTime::fromString(st.value(5).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        h.openedAt = at.isValid() ? dbDateTime(at) : ctx.clock->nowText();
+        h.bill = st.value(6).toString().trimmed();
+    }
     if (h.bill.isEmpty()) {
         r.outcome = Outcome::refuse(QStringLiteral("没有对应的单据号!"));
         return r;
     }
-    Transaction tx(db);
-    if (db.scalar(QStringLiteral("select count(*) from ConsumeMaster where KHConsumeSN=:bill"), {{kBill, h.bill}})
-            .toLongLong() == 0)
-        db.exec(QStringLiteral("insert into ConsumeMaster(KHConsumeSN,CardID,UserID,XFSPH,XFRH,ConsumeTime,JZBZ,JZDH,"
-                               "JZDHBZ) values(:bill,'',:user,:card,:room,:at,0,:bill,0)"),
-                {{kBill, h.bill},
-                 {QStringLiteral(":user"), ctx.operatorId},
-                 {QStringLiteral(":card"), h.card},
-                 {QStringLiteral(":room"), h.room},
-                 {QStringLiteral(":at"), h.openedAt}});
-    // Lines never ordered belong to a window that is gone (closing would have discarded them).
-    db.exec(QStringLiteral("delete from ConsumeDetail where XDFlg=0 and KHConsumeSN=:bill"), {{kBill, h.bill}});
-    tx.commit();
+    std::shared_ptr<DraftLease> lease;
+    try {
+        Transaction tx(db);
+        if (db.scalar(QStringLiteral("select count(*) from ConsumeMaster where KHConsumeSN=:bill"), {{kBill, h.bill}})
+                .toLongLong() == 0)
+            db.exec(QStringLiteral("insert into ConsumeMaster(KHConsumeSN,CardID,UserID,XFSPH,XFRH,ConsumeTime,JZBZ,"
+                                   "JZDH,JZDHBZ) values(:bill,'',:user,:card,:room,:at,0,:bill,0)"),
+                    {{kBill, h.bill},
+                     {QStringLiteral(":user"), ctx.operatorId},
+                     {QStringLiteral(":card"), h.card},
+                     {QStringLiteral(":room"), h.room},
+                     {QStringLiteral(":at"), h.openedAt}});
+        const Outcome held = holdOpenBill(db, h.bill);
+        if (!held) {
+            r.outcome = held;
+            return r;
+        }
+        // Lines never placed whose window is gone (a crash, or a program killed) are discarded;
+        // those of a window still open, here or at another desk, stay.
+        const RowSet drafts = db.query(QStringLiteral("select distinct XDDraft from ConsumeDetail where "
+                                                      "KHConsumeSN=:bill and XDFlg=0"),
+                                       {{kBill, h.bill}});
+        for (const auto &row : drafts.rows) {
+            const qint64 draft = row.at(0).toLongLong();
+            if (DraftLease::held(db, draft))
+                continue;
+            db.exec(QStringLiteral("delete from ConsumeDetail where KHConsumeSN=:bill and XDFlg=0 and XDDraft=:d"),
+                    {{kBill, h.bill}, {QStringLiteral(":d"), draft}});
+        }
+        // Windows that ended without closing leave their row behind.
+        const RowSet open = db.query(QStringLiteral("select DraftID from XFDraft order by DraftID"));
+        for (const auto &row : open.rows) {
+            const qint64 draft = row.at(0).toLongLong();
+            if (!DraftLease::held(db, draft))
+                db.exec(QStringLiteral("delete from XFDraft where DraftID=:d"), {{QStringLiteral(":d"), draft}});
+        }
+        lease = DraftLease::take(db, h.bill, ctx.operatorId, ctx.clock->nowText());
+        tx.commit();
+    } catch (...) {
+        if (lease)
+            lease->release(db);
+        throw;
+    }
+    h.draft = lease->id();
+    h.lease = std::move(lease);
     r.outcome = Outcome::success();
     return r;
 }
 
 RowSet lines(Database &db, const QString &bill) {
-    return db.query(QStringLiteral("select ID,ConsumeItemID,ConItemName,Unit,ItemFLBH,Price,Num,Cost,Rebate,RealPay,"
-                                   "XFFWBH,XDFlg,PrintFlg,ItemFlag,SM1,tcxmid,itemtcb,tcje from ConsumeDetail where "
-                                   "KHConsumeSN=:bill order by ID"),
-                    {{kBill, bill}});
+    RowSet rs = db.query(QStringLiteral("select ID,ConsumeItemID,ConItemName,Unit,ItemFLBH,Price,Num,Cost,Rebate,"
+                                        "RealPay,XFFWBH,XDFlg,PrintFlg,ItemFlag,SM1,tcxmid,itemtcb,tcje,XDDraft from "
+                                        "ConsumeDetail where KHConsumeSN=:bill order by ID"),
+                         {{kBill, bill}});
+    const int xd = rs.column(QStringLiteral("XDFlg"));
+    const int draft = rs.column(QStringLiteral("XDDraft"));
+    rs.columns << QStringLiteral("XDOther");
+    for (auto &row : rs.rows)
+        row << QVariant::fromValue<qint64>(othersDraft(db, row.at(xd).toLongLong(), row.at(draft).toLongLong()) ? 1
+                                                                                                                : 0);
+    return rs;
 }
 
 QString itemText(const QString &name, int rebate, int itemFlag) {
@@ -239,20 +330,32 @@ Outcome checkAdd(AppContext &ctx, qint64 itemId) {
 
 Outcome addLine(AppContext &ctx, const Header &h, qint64 itemId, const QString &attendant) {
     Database &db = ctx.database();
-    Statement st = db.prepare(QStringLiteral("select ConsumeItemID,Description,Unit,UnitPrice,ItemFL,ItemKCBZ,tcfs,"
-                                             "tcjeb,FLLB from ConsumeItemInfo left join ItemFL on "
-                                             "ConsumeItemInfo.ItemFL=ItemFL.FLH where ConsumeItemID=:id"));
-    st.bind(kId, itemId);
-    if (!st.next())
-        return Outcome::refuse(QStringLiteral("没有消费项目!"));
-    const QString name = st.text(QStringLiteral("Description"));
-    const QString unit = st.text(QStringLiteral("Unit"));
-    const Money price = st.money(QStringLiteral("UnitPrice"));
-    const QString category = st.text(QStringLiteral("ItemFL"));
-    const bool stockTracked = st.integer(QStringLiteral("ItemKCBZ")) == 1;
-    const int mode = static_cast<int>(st.integer(QStringLiteral("tcfs")));
-    const qint64 rate = st.integer(QStringLiteral("tcjeb"));
-    const bool service = st.integer(QStringLiteral("FLLB")) == 1;
+    // Every read inside the write transaction: none keeps the file's read lock across BEGIN.
+    Transaction tx(db);
+    const Outcome held = holdOpenBill(db, h.bill, h.card);
+    if (!held)
+        return held;
+    QString name, unit, category;
+    Money price;
+    bool stockTracked = false, service = false;
+    int mode = 0;
+    qint64 rate = 0;
+    {
+        Statement st = db.prepare(QStringLiteral("select ConsumeItemID,Description,Unit,UnitPrice,ItemFL,ItemKCBZ,"
+                                                 "tcfs,tcjeb,FLLB from ConsumeItemInfo left join ItemFL on "
+                                                 "ConsumeItemInfo.ItemFL=ItemFL.FLH where ConsumeItemID=:id"));
+        st.bind(kId, itemId);
+        if (!st.next())
+            return Outcome::refuse(QStringLiteral("没有消费项目!"));
+        name = st.text(QStringLiteral("Description"));
+        unit = st.text(QStringLiteral("Unit"));
+        price = st.money(QStringLiteral("UnitPrice"));
+        category = st.text(QStringLiteral("ItemFL"));
+        stockTracked = st.integer(QStringLiteral("ItemKCBZ")) == 1;
+        mode = static_cast<int>(st.integer(QStringLiteral("tcfs")));
+        rate = st.integer(QStringLiteral("tcjeb"));
+        service = st.integer(QStringLiteral("FLLB")) == 1;
+    }
     if (ctx.settings.stockKeeping && stockTracked && StockOf(db, itemId) < 1)
         return Outcome::refuse(QStringLiteral("库存不足，无法销售!"));
     if (service && attendant.isEmpty())
@@ -262,10 +365,9 @@ Outcome addLine(AppContext &ctx, const Header &h, qint64 itemId, const QString &
         commission = price.scaled(rate, 10000);
     else if (mode == 2)
         commission = Money::fromFen(rate);
-    Transaction tx(db);
     db.exec(QStringLiteral("insert into ConsumeDetail(KHConsumeSN,ConsumeItemID,ConItemName,Price,Num,Cost,Rebate,"
-                           "RealPay,Unit,ItemFLBH,XFFWBH,itemtcb,tcje) values(:bill,:item,:name,:price,1,:price,100,"
-                           ":price,:unit,:fl,:att,:mode,:tcje)"),
+                           "RealPay,Unit,ItemFLBH,XFFWBH,itemtcb,tcje,XDDraft) values(:bill,:item,:name,:price,1,"
+                           ":price,100,:price,:unit,:fl,:att,:mode,:tcje,:draft)"),
             {{kBill, h.bill},
              {QStringLiteral(":item"), itemId},
              {QStringLiteral(":name"), name},
@@ -274,7 +376,8 @@ Outcome addLine(AppContext &ctx, const Header &h, qint64 itemId, const QString &
              {QStringLiteral(":fl"), category},
              {QStringLiteral(":att"), service ? attendant : QString()},
              {QStringLiteral(":mode"), mode},
-             {QStringLiteral(":tcje"), QVariant::fromValue(commission)}});
+             {QStringLiteral(":tcje"), QVariant::fromValue(commission)},
+             {QStringLiteral(":draft"), h.draft}});
     const bool consuming = handcards::changeStateOfBill(db, h.card, h.bill, handcards::Consuming, {handcards::Opened});
     tx.commit();
     return valueOutcome(consuming ? QStringLiteral("1") : QString());
@@ -284,9 +387,15 @@ Outcome setQuantity(AppContext &ctx, qint64 lineId, qint64 num) {
     if (num < 1 || num > kMaxQuantity)
         return Outcome::refuse(QStringLiteral("请输入正确的数量!"));
     Database &db = ctx.database();
+    Transaction tx(db);
     const auto line = readLine(db, lineId);
     if (!line || line->xdFlg != 0)
         return Outcome::refuse(kOrderedAlready);
+    const Outcome held = holdOpenBill(db, line->bill);
+    if (!held)
+        return held;
+    if (othersDraft(db, line->xdFlg, line->draft))
+        return Outcome::refuse(kOtherDesk);
     const Money cost = line->price.times(num);
     const Money realPay = cost.percent(line->rebate);
     Money commission = line->commission;
@@ -296,38 +405,58 @@ Outcome setQuantity(AppContext &ctx, qint64 lineId, qint64 num) {
     else if (rule.mode == 2)
         commission = Money::fromFen(rule.value).times(num);
     db.exec(QStringLiteral("update ConsumeDetail set Num=:num,Cost=:cost,RealPay=:pay,tcje=:tcje where ID=:id and "
-                           "XDFlg=0"),
+                           "XDFlg=0 and XDDraft=:draft"),
             {{QStringLiteral(":num"), num},
              {QStringLiteral(":cost"), QVariant::fromValue(cost)},
              {QStringLiteral(":pay"), QVariant::fromValue(realPay)},
              {QStringLiteral(":tcje"), QVariant::fromValue(commission)},
-             {kId, lineId}});
+             {kId, lineId},
+             {QStringLiteral(":draft"), line->draft}});
     if (db.changes() != 1)
         return Outcome::refuse(kOrderedAlready);
+    tx.commit();
     return Outcome::success();
 }
 
 Outcome toggleGift(AppContext &ctx, qint64 lineId) {
     Database &db = ctx.database();
+    Transaction tx(db);
     const auto line = readLine(db, lineId);
     if (!line || line->itemFlag != 0 || line->tcxmid == -1)
         return Outcome::refuse(QStringLiteral("该项目不能赠送!"));
+    const Outcome held = holdOpenBill(db, line->bill);
+    if (!held)
+        return held;
+    if (othersDraft(db, line->xdFlg, line->draft))
+        return Outcome::refuse(kOtherDesk);
     const bool gift = line->rebate != 0;
     db.exec(QStringLiteral("update ConsumeDetail set Rebate=:rebate,RealPay=:pay where ID=:id and Rebate=:was and "
-                           "ItemFlag=0 and tcxmid<>-1"),
+                           "ItemFlag=0 and tcxmid<>-1 and XDFlg=:xd and XDDraft=:draft"),
             {{QStringLiteral(":rebate"), gift ? 0 : 100},
              {QStringLiteral(":pay"), QVariant::fromValue(gift ? Money() : line->cost)},
              {QStringLiteral(":was"), line->rebate},
+             {QStringLiteral(":xd"), line->xdFlg},
+             {QStringLiteral(":draft"), line->draft},
              {kId, lineId}});
     if (db.changes() != 1)
         return Outcome::refuse(QStringLiteral("该项目已被修改，请刷新后重试!"));
+    tx.commit();
     return Outcome::success();
 }
 
 Outcome deleteLine(AppContext &ctx, const Header &h, qint64 lineId) {
     Database &db = ctx.database();
     Transaction tx(db);
-    db.exec(QStringLiteral("delete from ConsumeDetail where ID=:id and XDFlg=0"), {{kId, lineId}});
+    const Outcome held = holdOpenBill(db, h.bill, h.card);
+    if (!held)
+        return held;
+    const auto line = readLine(db, lineId);
+    if (!line || line->bill.compare(h.bill, Qt::CaseInsensitive) != 0 || line->xdFlg != 0)
+        return Outcome::refuse(kOrderedAlready);
+    if (othersDraft(db, line->xdFlg, line->draft))
+        return Outcome::refuse(kOtherDesk);
+    db.exec(QStringLiteral("delete from ConsumeDetail where ID=:id and XDFlg=0 and XDDraft=:draft"),
+            {{kId, lineId}, {QStringLiteral(":draft"), line->draft}});
     if (db.changes() != 1)
         return Outcome::refuse(kOrderedAlready);
     bool opened = false;
@@ -339,10 +468,21 @@ Outcome deleteLine(AppContext &ctx, const Header &h, qint64 lineId) {
 
 Outcome changeAttendant(AppContext &ctx, qint64 lineId, const QString &fwbh) {
     Database &db = ctx.database();
-    db.exec(QStringLiteral("update ConsumeDetail set XFFWBH=:f where ID=:id and XDFlg=0 and XFFWBH<>''"),
-            {{QStringLiteral(":f"), fwbh}, {kId, lineId}});
+    Transaction tx(db);
+    const auto line = readLine(db, lineId);
+    if (!line || line->xdFlg != 0)
+        return Outcome::refuse(kOrderedAlready);
+    const Outcome held = holdOpenBill(db, line->bill);
+    if (!held)
+        return held;
+    if (othersDraft(db, line->xdFlg, line->draft))
+        return Outcome::refuse(kOtherDesk);
+    db.exec(QStringLiteral("update ConsumeDetail set XFFWBH=:f where ID=:id and XDFlg=0 and XFFWBH<>'' and "
+                           "XDDraft=:draft"),
+            {{QStringLiteral(":f"), fwbh}, {kId, lineId}, {QStringLiteral(":draft"), line->draft}});
     if (db.changes() != 1)
         return Outcome::refuse(kOrderedAlready);
+    tx.commit();
     return Outcome::success();
 }
 
@@ -351,6 +491,11 @@ LineRules rulesFor(const RowSet &rows, int row) {
     if (row < 0 || row >= rows.size())
         return r;
     const auto intAt = [&](const char *name) { return rows.value(row, QString::fromLatin1(name)).toLongLong(); };
+    if (intAt("Rebate") == 0)
+        r.giftCaption = QStringLiteral("取消赠送");
+    // Another window's unplaced line is shown, never changed here.
+    if (intAt("XDOther") != 0)
+        return r;
     const bool ordered = intAt("XDFlg") != 0;
     r.quantityEditable = !ordered;
     r.canReturn = ordered;
@@ -364,8 +509,6 @@ LineRules rulesFor(const RowSet &rows, int row) {
         if (intAt("Rebate") == 0)
             r.canReturn = false;
     }
-    if (intAt("Rebate") == 0)
-        r.giftCaption = QStringLiteral("取消赠送");
     return r;
 }
 
@@ -395,10 +538,18 @@ Outcome returnLine(AppContext &ctx, qint64 lineId, qint64 qty, const QString &re
         const auto line = readLine(db, lineId);
         if (!line || line->xdFlg == 0 || line->itemFlag != 0 || line->rebate == 0)
             return Outcome::refuse(QStringLiteral("该项目不能退单!"));
+        const Outcome held = holdOpenBill(db, line->bill);
+        if (!held)
+            return held;
         const Outcome check = checkReturn(returnable(db, lineId), qty, reason);
         if (!check)
             return check;
-        db.exec(QStringLiteral("update ConsumeDetail set tcxmid=-1 where ID=:id and ItemFlag=0"), {{kId, lineId}});
+        // The source line as it was read: ordered, not a gift, not a return.
+        db.exec(QStringLiteral("update ConsumeDetail set tcxmid=-1 where ID=:id and ItemFlag=0 and XDFlg=1 and "
+                               "Rebate<>0"),
+                {{kId, lineId}});
+        if (db.changes() != 1)
+            return Outcome::refuse(QStringLiteral("该项目不能退单!"));
         const Money cost = line->price.times(-qty);
         const Money realPay = cost.percent(line->rebate);
         Money commission;
@@ -425,6 +576,7 @@ Outcome returnLine(AppContext &ctx, qint64 lineId, qint64 qty, const QString &re
                  {QStringLiteral(":att"), line->attendant},
                  {QStringLiteral(":mode"), line->mode},
                  {QStringLiteral(":tcje"), QVariant::fromValue(commission)}});
+        // Counts and stock follow only the lines written above.
         AdjustAttendantLoad(db, line->attendant, -qty);
         if (ctx.settings.stockKeeping && tracked(db, line->itemId))
             db.exec(QStringLiteral("update ItemDepot set itemSL=itemSL+:n where itemid=:id"),
@@ -440,22 +592,33 @@ Order placeOrder(AppContext &ctx, const Header &h) {
     Database &db = ctx.database();
     Order r;
     const QString description = orderDescription(h);
+    const Params own{{kBill, h.bill}, {QStringLiteral(":draft"), h.draft}};
     try {
         Transaction tx(db);
+        const Outcome held = holdOpenBill(db, h.bill, h.card);
+        if (!held) {
+            r.outcome = held;
+            return r;
+        }
         if (lineCount(db, h.bill) == 0) {
             r.outcome = valueOutcome(QStringLiteral("empty"));
             return r;
         }
+        // This window's lines only: another desk places its own.
         if (ctx.settings.stockKeeping) {
-            Statement st = db.prepare(QStringLiteral(
-                "select itemMC,itemSL,SL from (select ConsumeDetail.ConsumeItemID as conitemid,sum(Num) as SL from "
-                "ConsumeDetail inner join ConsumeItemInfo on ConsumeDetail.ConsumeItemID=ConsumeItemInfo.ConsumeItemID "
-                "where XDFlg<>1 and ItemKCBZ=1 and KHConsumeSN=:bill group by ConsumeDetail.ConsumeItemID) xfsl inner "
-                "join ItemDepot on xfsl.conitemid=ItemDepot.itemid order by xfsl.conitemid"));
-            st.bind(kBill, h.bill);
-            while (st.next())
-                if (st.real(QStringLiteral("itemSL")) < st.real(QStringLiteral("SL"))) {
-                    r.outcome = Outcome::refuse(QStringLiteral("商品<") + st.text(QStringLiteral("itemMC")) +
+            const RowSet shortage = db.query(
+                QStringLiteral("select itemMC,itemSL,SL from (select ConsumeDetail.ConsumeItemID as conitemid,sum(Num) "
+                               "as SL from ConsumeDetail inner join ConsumeItemInfo on "
+                               "ConsumeDetail.ConsumeItemID=ConsumeItemInfo.ConsumeItemID where XDFlg<>1 and "
+                               "ItemKCBZ=1 and KHConsumeSN=:bill and XDDraft=:draft group by "
+                               "ConsumeDetail.ConsumeItemID) xfsl inner join ItemDepot on "
+                               "xfsl.conitemid=ItemDepot.itemid order by xfsl.conitemid"),
+                own);
+            for (int i = 0; i < shortage.size(); ++i)
+                if (shortage.value(i, QStringLiteral("itemSL")).toDouble() <
+                    shortage.value(i, QStringLiteral("SL")).toDouble()) {
+                    r.outcome = Outcome::refuse(QStringLiteral("商品<") +
+                                                shortage.value(i, QStringLiteral("itemMC")).toString() +
                                                 QStringLiteral(">库存不足,不能完成消费操作!"));
                     return r;
                 }
@@ -465,8 +628,8 @@ Order placeOrder(AppContext &ctx, const Header &h) {
         int unordered = 0;
         {
             Statement st = db.prepare(QStringLiteral("select XFFWBH,ConsumeItemID,Num from ConsumeDetail where "
-                                                     "KHConsumeSN=:bill and XDFlg=0 order by ID"));
-            st.bind(kBill, h.bill);
+                                                     "KHConsumeSN=:bill and XDFlg=0 and XDDraft=:draft order by ID"));
+            st.bindAll(own);
             while (st.next()) {
                 ++unordered;
                 const qint64 num = st.integer(QStringLiteral("Num"));
@@ -476,20 +639,38 @@ Order placeOrder(AppContext &ctx, const Header &h) {
                 perItem[st.integer(QStringLiteral("ConsumeItemID"))] += num;
             }
         }
-        for (auto it = perAttendant.cbegin(); it != perAttendant.cend(); ++it)
-            AdjustAttendantLoad(db, it.key(), it.value());
-        for (auto it = perItem.cbegin(); it != perItem.cend(); ++it)
-            DeductStock(db, ctx.settings, it.key(), it.value());
-        db.exec(QStringLiteral("update ConsumeDetail set XDFlg=1,PrintFlg=1 where KHConsumeSN=:bill and XDFlg=0"),
-                {{kBill, h.bill}});
+        db.exec(QStringLiteral("update ConsumeDetail set XDFlg=1,PrintFlg=1 where KHConsumeSN=:bill and XDFlg=0 and "
+                               "XDDraft=:draft"),
+                own);
         if (db.changes() != unordered) {
             tx.rollback();
             r.outcome = Outcome::refuse(QStringLiteral("账单已被修改，请重新下单!"));
             return r;
         }
+        // Counts and stock follow exactly the lines the update above placed.
+        for (auto it = perAttendant.cbegin(); it != perAttendant.cend(); ++it)
+            AdjustAttendantLoad(db, it.key(), it.value());
+        for (auto it = perItem.cbegin(); it != perItem.cend(); ++it)
+            DeductStock(db, ctx.settings, it.key(), it.value());
         ctx.WriteOpLog(kPurview, oplog::kSuccess, description);
+        // The ticket: every placed line of the bill, as committed.
+        Statement st = db.prepare(QStringLiteral("select ConItemName,Rebate,ItemFlag,Price,Num,RealPay from "
+                                                 "ConsumeDetail where KHConsumeSN=:bill and XDFlg=1 order by ID"));
+        st.bind(kBill, h.bill);
+        while (st.next()) {
+            TicketLine l;
+            l.name =
+                itemText(st.text(QStringLiteral("ConItemName")), static_cast<int>(st.integer(QStringLiteral("Rebate"))),
+                         static_cast<int>(st.integer(QStringLiteral("ItemFlag"))));
+            l.price = st.money(QStringLiteral("Price"));
+            l.num = st.integer(QStringLiteral("Num"));
+            l.realPay = st.money(QStringLiteral("RealPay"));
+            r.ticket.total += l.realPay;
+            r.ticket.lines.append(l);
+        }
         tx.commit();
     } catch (const DbError &) {
+        r.ticket = {};
         try {
             ctx.WriteOpLog(kPurview, oplog::kFailure, description);
         } catch (const DbError &) {
@@ -498,20 +679,6 @@ Order placeOrder(AppContext &ctx, const Header &h) {
         r.outcome = Outcome::refuse(QStringLiteral("下单失败!"), {}, Prompts::Icon::Error);
         return r;
     }
-    Statement st = db.prepare(QStringLiteral("select ConItemName,Rebate,ItemFlag,Price,Num,RealPay from ConsumeDetail "
-                                             "where KHConsumeSN=:bill order by ID"));
-    st.bind(kBill, h.bill);
-    while (st.next()) {
-        TicketLine l;
-        l.name =
-            itemText(st.text(QStringLiteral("ConItemName")), static_cast<int>(st.integer(QStringLiteral("Rebate"))),
-                     static_cast<int>(st.integer(QStringLiteral("ItemFlag"))));
-        l.price = st.money(QStringLiteral("Price"));
-        l.num = st.integer(QStringLiteral("Num"));
-        l.realPay = st.money(QStringLiteral("RealPay"));
-        r.ticket.total += l.realPay;
-        r.ticket.lines.append(l);
-    }
     r.outcome = Outcome::success();
     return r;
 }
@@ -519,7 +686,13 @@ Order placeOrder(AppContext &ctx, const Header &h) {
 int close(AppContext &ctx, const Header &h) {
     Database &db = ctx.database();
     Transaction tx(db);
-    db.exec(QStringLiteral("delete from ConsumeDetail where XDFlg=0 and KHConsumeSN=:bill"), {{kBill, h.bill}});
+    // Only this window's unplaced lines go: another desk may be entering lines of the same bill.
+    // A bill settled meanwhile keeps its lines as they were settled.
+    if (holdOpenBill(db, h.bill).ok)
+        db.exec(QStringLiteral("delete from ConsumeDetail where XDFlg=0 and KHConsumeSN=:bill and XDDraft=:draft"),
+                {{kBill, h.bill}, {QStringLiteral(":draft"), h.draft}});
+    if (h.draft != 0)
+        db.exec(QStringLiteral("delete from XFDraft where DraftID=:draft"), {{QStringLiteral(":draft"), h.draft}});
     int state = handcards::Consuming;
     if (lineCount(db, h.bill) == 0 &&
         db.scalar(QStringLiteral("select count(*) from ConsumeMaster where JZDH=:bill"), {{kBill, h.bill}})
@@ -531,6 +704,9 @@ int close(AppContext &ctx, const Header &h) {
         state = card ? card->state : handcards::Free;
     }
     tx.commit();
+    // Let go only once the lines are gone, so no other window sees them without a writer.
+    if (h.lease)
+        h.lease->release(db);
     return state;
 }
 

@@ -7,29 +7,36 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class AppContext;
+class DraftLease;
 struct SysSettings;
 
 // Consumption entry: the lines of an open bill, from adding them to placing the order.
 //
-// Lines are rows of ConsumeDetail from the moment they are added; unordered ones (XDFlg 0) are
-// the window's draft and are discarded when it closes. Every write that depends on a line's state
-// repeats that state in its own statement.
+// Lines are rows of ConsumeDetail from the moment they are added; unordered ones (XDFlg 0) carry
+// the draft of the window that wrote it (XDDraft, see DraftLease). A window changes, places and
+// discards only its own; a window that opens discards the unplaced lines whose program is gone.
+// Every write runs in one transaction that first holds the bill open (JZBZ 0, and where the
+// window's hand card matters, still on it) and refuses with the state's text otherwise
+// ("该账单已结账，不能再修改!"); attendant counts and stock follow only rows the write changed.
 namespace consumption {
 
 inline constexpr int kPurview = 1002;
 
 struct Header {
     QString card, cardType, room, roomName, bill;
-    QString openedAt; // "yyyy-MM-dd HH:mm:ss"
-    int state = 0;    // the card's state when the window opened
+    QString openedAt;                  // "yyyy-MM-dd HH:mm:ss"
+    int state = 0;                     // the card's state when the window opened
+    qint64 draft = 0;                  // this window's draft: its unplaced lines carry it
+    std::shared_ptr<DraftLease> lease; // held while the window is open; close() lets it go
 };
 
-// Reads the card and its room, recreates a missing bill header and discards lines left unordered
-// by an earlier session (a crash before closing). Refusals: "未找到该手牌的相关信息!",
-// "没有对应的单据号!".
+// Reads the card and its room, recreates a missing bill header, discards lines left unordered by
+// a window whose program is gone (a crash before closing) and registers this window's draft.
+// Refusals: "未找到该手牌的相关信息!", "没有对应的单据号!", a bill no longer open.
 struct Opened {
     Outcome outcome;
     Header header;
@@ -38,7 +45,8 @@ Opened open(AppContext &ctx, const QString &card);
 
 // The bill's lines in the order they were added. Columns: ID, ConsumeItemID, ConItemName, Unit,
 // ItemFLBH, Price, Num, Cost, Rebate, RealPay, XFFWBH, XDFlg, PrintFlg, ItemFlag, SM1, tcxmid,
-// itemtcb, tcje.
+// itemtcb, tcje, XDDraft, and XDOther: 1 on an unplaced line of another window (another desk's,
+// or left by a program that is gone), which this connection may not change.
 RowSet lines(Database &db, const QString &bill);
 
 // Line texts as the grids show them.
@@ -85,7 +93,8 @@ Outcome checkAdd(AppContext &ctx, qint64 itemId);
 Outcome addLine(AppContext &ctx, const Header &h, qint64 itemId, const QString &attendant);
 
 // The quantity of an unordered line; Cost, RealPay and the commission follow. Refuses a quantity
-// below 1 and a line that was ordered meanwhile.
+// below 1, a line that was ordered meanwhile and another window's line ("该项目正在其他前台录入，
+// 不能修改!"); the same for the gift toggle, the delete and the attendant below.
 Outcome setQuantity(AppContext &ctx, qint64 lineId, qint64 num);
 // Gift toggle on a line that is not a return line and had no return.
 Outcome toggleGift(AppContext &ctx, qint64 lineId);
@@ -95,7 +104,7 @@ Outcome deleteLine(AppContext &ctx, const Header &h, qint64 lineId);
 // The attendant of an unordered line.
 Outcome changeAttendant(AppContext &ctx, qint64 lineId, const QString &fwbh);
 
-// What the buttons allow on a line.
+// What the buttons allow on a line (nothing on another window's unplaced line).
 struct LineRules {
     bool quantityEditable = false, canReturn = false, canDelete = false, canChangeAttendant = false;
     bool canGift = false;
@@ -109,8 +118,9 @@ qint64 returnable(Database &db, qint64 lineId);
 // fedtNum), "原因不能为空!" (focus edtReason).
 Outcome checkReturn(qint64 returnableQty, qint64 qty, const QString &reason);
 // Returns qty units of an ordered line in one transaction: the source line is marked, the return
-// line written, the attendant's count lowered and the stock given back. Refusals: the checks
-// above against the count in the database, and "退单失败!" on a database error (nothing written).
+// line written, the attendant's count lowered and the stock given back. Refusals: a bill no
+// longer open, the checks above against the count in the database, and "退单失败!" on a database
+// error (nothing written).
 Outcome returnLine(AppContext &ctx, qint64 lineId, qint64 qty, const QString &reason);
 
 // One printed ticket line and the whole ticket, as the order leaves them.
@@ -125,19 +135,21 @@ struct Ticket {
     Money total;
 };
 
-// Places the order in one transaction: the stock check ("商品<name>库存不足,不能完成消费操作!"),
-// the attendants' counts, the stock, the lines marked ordered and the log row "成功". A database
-// failure rolls everything back, logs "失败" and is refused with "下单失败!". Nothing to order
-// gives success with value "empty". On success the ticket holds every line of the bill for
-// printing after the commit.
+// Places this window's unplaced lines in one transaction: the stock check
+// ("商品<name>库存不足,不能完成消费操作!"), the lines marked ordered, the attendants' counts and
+// the stock for exactly those lines, and the log row "成功". A bill no longer open is refused with
+// nothing written. A database failure rolls everything back, logs "失败" and is refused with
+// "下单失败!". A bill without lines gives success with value "empty". On success the ticket holds
+// every placed line of the bill for printing after the commit.
 struct Order {
     Outcome outcome;
     Ticket ticket;
 };
 Order placeOrder(AppContext &ctx, const Header &h);
 
-// Every close: unordered lines are discarded and the card's state follows what is left (1 with
-// lines or with a bill merged into this one, else 2). Returns the state.
+// Every close: this window's unordered lines are discarded (those of another desk stay), its
+// draft is let go and the card's state follows what is left (1 with lines or with a bill merged
+// into this one, else 2). Returns the state.
 int close(AppContext &ctx, const Header &h);
 
 } // namespace consumption

@@ -81,11 +81,19 @@ CREATE TABLE ConsumeDetail (
   XFFWBH TEXT NOT NULL DEFAULT '',
   tcje INTEGER NOT NULL DEFAULT 0,
   itemtcb INTEGER NOT NULL DEFAULT 0,
-  tcxmid INTEGER NOT NULL DEFAULT 0
+  tcxmid INTEGER NOT NULL DEFAULT 0,
+  XDDraft INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX ix_ConsumeDetail_SN ON ConsumeDetail(KHConsumeSN);
 CREATE INDEX ix_ConsumeDetail_FWBH ON ConsumeDetail(XFFWBH);
 CREATE INDEX ix_ConsumeDetail_SNFW ON ConsumeDetail(KHConsumeSN) WHERE XFFWBH<>'';
+
+CREATE TABLE XFDraft (
+  DraftID AUTO_ID,
+  KHConsumeSN CI_TEXT NOT NULL DEFAULT '',
+  UserID CI_TEXT NOT NULL DEFAULT '',
+  Started TEXT
+);
 
 CREATE TABLE SPXX (
   ROW_ORDER
@@ -688,6 +696,19 @@ void migrate6to7(Database &db) {
     db.exec(QStringLiteral("delete from RptDay"));
 }
 
+// Which consumption window wrote a line not placed yet, and the windows open now: a window then
+// discards only lines whose program is gone, never those another desk is entering. Lines already
+// there are no window's (0).
+void migrate7to8(Database &db) {
+    if (!db.columns(QStringLiteral("ConsumeDetail")).contains(QStringLiteral("XDDraft"), Qt::CaseInsensitive))
+        db.execScript(
+            db.ddl(QStringLiteral("ALTER TABLE ConsumeDetail ADD COLUMN XDDraft INTEGER NOT NULL DEFAULT 0")));
+    if (!db.tableExists(QStringLiteral("XFDraft")))
+        db.execScript(
+            db.ddl(QStringLiteral("CREATE TABLE XFDraft (\n  DraftID AUTO_ID,\n  KHConsumeSN CI_TEXT NOT NULL "
+                                  "DEFAULT '',\n  UserID CI_TEXT NOT NULL DEFAULT '',\n  Started TEXT\n);")));
+}
+
 void migrate(Database &db) {
     db.learnNames(QString::fromUtf8(kTables));
     db.learnNames(QString::fromUtf8(kSummaryTables));
@@ -712,8 +733,8 @@ void migrate(Database &db) {
         db.execScript(QStringLiteral("create table schema_version(version integer not null)"));
     } else {
         using Step = void (*)(Database &);
-        static const Step steps[] = {nullptr,     migrate1to2, migrate2to3, migrate3to4,
-                                     migrate4to5, migrate5to6, migrate6to7}; // steps[v] brings version v to v + 1
+        static const Step steps[] = {nullptr,     migrate1to2, migrate2to3, migrate3to4, migrate4to5,
+                                     migrate5to6, migrate6to7, migrate7to8}; // steps[v] brings version v to v + 1
         for (int v = current; v < kCurrentVersion; ++v)
             steps[v](db);
         db.exec(QStringLiteral("delete from schema_version"));

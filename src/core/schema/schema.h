@@ -12,7 +12,8 @@ namespace schema {
 // 3: the board's hand-card index. 4: the index of the lines an attendant served. 5: the reports' day
 // summaries (RptDay, RptLineDay, RptItemDay) and the triggers that mark their days stale. 6: the index of
 // the bills not handed over. 7: the kept day sums summed again with each line's share of the payable.
-inline constexpr int kCurrentVersion = 7;
+// 8: the consumption window that wrote each line not yet placed (ConsumeDetail.XDDraft, XFDraft).
+inline constexpr int kCurrentVersion = 8;
 
 // Brings the database up to the current version in one write transaction: on an empty file this
 // creates every table with its indexes and seed rows; an older file is migrated. A file of a newer

@@ -32,8 +32,10 @@ private slots:
             QStringLiteral("OpLog"), QStringLiteral("SysParameters"), QStringLiteral("TXSZ"), QStringLiteral("smsset"),
             QStringLiteral("sendSMS"), QStringLiteral("ReceiveSMS"), QStringLiteral("yddxb"),
             // the reports' day summaries
-            QStringLiteral("RptDay"), QStringLiteral("RptLineDay"), QStringLiteral("RptItemDay")};
-        QCOMPARE(expected.size(), 30);
+            QStringLiteral("RptDay"), QStringLiteral("RptLineDay"), QStringLiteral("RptItemDay"),
+            // the consumption windows open now
+            QStringLiteral("XFDraft")};
+        QCOMPARE(expected.size(), 31);
         // The file holds exactly these tables (and the version marker), no more and no fewer.
         QStringList actual;
         for (const QString &t : app.db().tables())

@@ -1,8 +1,10 @@
 #include "frontdeskfixture.h"
 
+#include "app/datamodule.h"
 #include "frontdesk/billing.h"
 #include "frontdesk/consumption.h"
 #include "frontdesk/handcards.h"
+#include "schema/schema.h"
 
 #include <QTest>
 
@@ -49,6 +51,26 @@ qint64 busy(Database &db, const char *fwbh) {
 }
 double stock(Database &db) {
     return db.scalar(QStringLiteral("select itemSL from ItemDepot where itemid=3")).toDouble();
+}
+
+// What a consumption write may touch: the lines, the counts, the stock, the cards, the log.
+QStringList snapshot(Database &db) {
+    QStringList out;
+    for (const char *sql :
+         {"select ID,KHConsumeSN,ConsumeItemID,Num,Cost,RealPay,tcje,Rebate,XFFWBH,XDFlg,PrintFlg,"
+          "ItemFlag,tcxmid,SM1 from ConsumeDetail order by ID",
+          "select fwbh,gzcs from fwyxx order by fwbh", "select itemid,itemSL from ItemDepot",
+          "select SP_No,SP_State,KHConsumeSN from SPXX order by SP_No",
+          "select KHConsumeSN,JZBZ from ConsumeMaster order by KHConsumeSN", "select count(*) from OpLog"}) {
+        const RowSet rs = db.query(QString::fromUtf8(sql));
+        for (const auto &row : rs.rows) {
+            QStringList cells;
+            for (const QVariant &v : row)
+                cells << v.toString();
+            out << cells.join(QLatin1Char('|'));
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -357,6 +379,169 @@ private slots:
         QCOMPARE(consumption::deleteLine(*app.ctx, h, second - 1).value, QString());
         QCOMPARE(consumption::deleteLine(*app.ctx, h, second).value, QStringLiteral("2"));
         QCOMPARE(cardState(app.db(), h.card), 2);
+    }
+
+    // Another desk settled the bill (or put it on account, cancelled it, let it go free, settled
+    // it under a merged main bill) while this window stayed open: every write is refused with the
+    // state's text and writes nothing, no count, no stock, no log row. A hand card that no longer
+    // holds the bill refuses what goes through the card.
+    void writesOnABillNoLongerOpen_data() {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<int>("jzbz"); // -1: the bill is open but the card holds another one
+        QTest::addColumn<QString>("message");
+        const QString settled = QStringLiteral("该账单已结账，不能再修改!");
+        for (const char *write : {"add", "quantity", "gift", "delete", "attendant", "return", "place"})
+            QTest::newRow(write) << write << 1 << settled;
+        QTest::newRow("place, on account") << "place" << 2 << "该账单已挂账，不能再修改!";
+        QTest::newRow("place, cancelled") << "place" << 3 << "该账单已退单，不能再修改!";
+        QTest::newRow("place, free") << "place" << 4 << "该账单已免单，不能再修改!";
+        QTest::newRow("place, merged and settled") << "place" << 9 << settled;
+        QTest::newRow("add, card moved on") << "add" << -1 << "该手牌状态已改变，请刷新后重试!";
+        QTest::newRow("place, card moved on") << "place" << -1 << "该手牌状态已改变，请刷新后重试!";
+    }
+    void writesOnABillNoLongerOpen() {
+        QFETCH(QString, write);
+        QFETCH(int, jzbz);
+        QFETCH(QString, message);
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        centre(app);
+        Database &db = app.db();
+        const auto h = openOn(app);
+        QVERIFY(consumption::addLine(*app.ctx, h, 1, QStringLiteral("07")).ok);
+        const qint64 placed = lastLine(db);
+        QVERIFY(consumption::placeOrder(*app.ctx, h).outcome.ok);
+        QVERIFY(consumption::addLine(*app.ctx, h, 3, {}).ok);
+        const qint64 goods = lastLine(db);
+        QVERIFY(consumption::addLine(*app.ctx, h, 2, QStringLiteral("08")).ok);
+        const qint64 service = lastLine(db);
+        QCOMPARE(busy(db, "07"), 1);
+        if (jzbz < 0) {
+            exec(db, "update SPXX set KHConsumeSN='202612019999' where SP_No='A01'");
+        } else {
+            // as the other desk's settlement leaves it
+            exec(db, "update ConsumeMaster set JZBZ=:s where KHConsumeSN=:b", {{":s", jzbz}, {":b", h.bill}});
+            exec(db, "update SPXX set SP_State=0,KHConsumeSN='' where SP_No='A01'");
+            exec(db, "update fwyxx set gzcs=0 where fwbh='07'");
+        }
+        const QStringList before = snapshot(db);
+        Outcome o;
+        if (write == QLatin1String("add"))
+            o = consumption::addLine(*app.ctx, h, 1, QStringLiteral("07"));
+        else if (write == QLatin1String("quantity"))
+            o = consumption::setQuantity(*app.ctx, goods, 2);
+        else if (write == QLatin1String("gift"))
+            o = consumption::toggleGift(*app.ctx, placed);
+        else if (write == QLatin1String("delete"))
+            o = consumption::deleteLine(*app.ctx, h, goods);
+        else if (write == QLatin1String("attendant"))
+            o = consumption::changeAttendant(*app.ctx, service, QStringLiteral("07"));
+        else if (write == QLatin1String("return"))
+            o = consumption::returnLine(*app.ctx, placed, 1, QStringLiteral("x"));
+        else
+            o = consumption::placeOrder(*app.ctx, h).outcome;
+        QVERIFY(!o.ok);
+        QCOMPARE(o.message, message);
+        QCOMPARE(snapshot(db), before);
+        // Closing the window leaves a settled bill as it was settled.
+        consumption::close(*app.ctx, h);
+        if (jzbz > 0)
+            QCOMPARE(intOf(db, "select count(*) from ConsumeDetail where XDFlg=0"), 2);
+    }
+
+    // A return of a line whose commission is a fixed amount a unit carries (-k) × c / n of the
+    // line's commission c over its n units, rounded once to the fen (an exact half to the even
+    // fen); a second return takes its share of the same c.
+    void returnCommissionByQuantity_data() {
+        QTest::addColumn<qint64>("units");
+        QTest::addColumn<qint64>("commission"); // the placed line's tcje, fen
+        QTest::addColumn<qint64>("first");      // units returned, then the rest
+        QTest::addColumn<qint64>("firstTcje");
+        QTest::addColumn<qint64>("restTcje");
+        QTest::newRow("whole fen a unit") << qint64(3) << qint64(1500) << qint64(2) << qint64(-1000) << qint64(-500);
+        QTest::newRow("a third") << qint64(3) << qint64(1000) << qint64(1) << qint64(-333) << qint64(-667);
+        QTest::newRow("halves to even") << qint64(4) << qint64(1002) << qint64(1) << qint64(-250) << qint64(-752);
+        QTest::newRow("all at once") << qint64(3) << qint64(1500) << qint64(3) << qint64(-1500) << qint64(0);
+    }
+    void returnCommissionByQuantity() {
+        QFETCH(qint64, units);
+        QFETCH(qint64, commission);
+        QFETCH(qint64, first);
+        QFETCH(qint64, firstTcje);
+        QFETCH(qint64, restTcje);
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        centre(app);
+        Database &db = app.db();
+        const auto h = openOn(app);
+        QVERIFY(consumption::addLine(*app.ctx, h, 2, QStringLiteral("08")).ok); // 搓背: 5.00 a unit
+        const qint64 id = lastLine(db);
+        QVERIFY(consumption::setQuantity(*app.ctx, id, units).ok);
+        QCOMPARE(lineOf(db, id).tcje, 500 * units);
+        // A line placed under an earlier rate keeps its own commission.
+        exec(db, "update ConsumeDetail set tcje=:t where ID=:id", {{":t", commission}, {":id", id}});
+        QVERIFY(consumption::placeOrder(*app.ctx, h).outcome.ok);
+        QVERIFY(consumption::returnLine(*app.ctx, id, first, QStringLiteral("x")).ok);
+        LineView r = lineOf(db, lastLine(db));
+        QCOMPARE(r.num, -first);
+        QCOMPARE(r.tcje, firstTcje);
+        QCOMPARE(db.scalar(QStringLiteral("select itemtcb from ConsumeDetail where ID=:id"), {{":id", lastLine(db)}})
+                     .toInt(),
+                 2);
+        if (first < units) {
+            QVERIFY(consumption::returnLine(*app.ctx, id, units - first, QStringLiteral("y")).ok);
+            r = lineOf(db, lastLine(db));
+            QCOMPARE(r.num, first - units);
+            QCOMPARE(r.tcje, restTcje);
+        }
+        QCOMPARE(lineOf(db, id).tcje, commission); // the placed line keeps its commission
+        QCOMPARE(busy(db, "08"), 2);               // 2 at the start, every unit back
+    }
+
+    // A file of the fifth version gains the column that names a line's window and the table of
+    // open windows, on either engine; its unplaced lines have no window, so the next window to
+    // open on the bill discards them and keeps the placed ones.
+    void fifthVersionFileGainsTheDraftColumn() {
+        TestApp app;
+        app.loginAs(QStringLiteral("admin"));
+        centre(app);
+        QVERIFY(billing::openBill(*app.ctx, {QStringLiteral("A01"), 1, {}, handcards::Free}).ok);
+        {
+            Database &db = app.db();
+            const QString bill = db.scalar(QStringLiteral("select KHConsumeSN from SPXX where SP_No='A01'")).toString();
+            schema::dropSummaryTriggers(db);
+            db.execScript(QStringLiteral("drop table XFDraft; drop table ConsumeDetail;"));
+            db.execScript(db.ddl(QStringLiteral(
+                "CREATE TABLE ConsumeDetail (ID AUTO_ID, KHConsumeSN CI_TEXT NOT NULL DEFAULT '', ConsumeItemID "
+                "INTEGER NOT NULL DEFAULT 0, ConItemName TEXT NOT NULL DEFAULT '', Unit TEXT NOT NULL DEFAULT '', "
+                "ItemFLBH CI_TEXT NOT NULL DEFAULT '', Price INTEGER NOT NULL DEFAULT 0, Num INTEGER NOT NULL "
+                "DEFAULT 0, Cost INTEGER NOT NULL DEFAULT 0, Rebate INTEGER NOT NULL DEFAULT 0, RealPay INTEGER NOT "
+                "NULL DEFAULT 0, XDFlg INTEGER NOT NULL DEFAULT 0, PrintFlg INTEGER NOT NULL DEFAULT 0, ItemFlag "
+                "INTEGER NOT NULL DEFAULT 0, SM1 TEXT NOT NULL DEFAULT '', XFFWBH TEXT NOT NULL DEFAULT '', tcje "
+                "INTEGER NOT NULL DEFAULT 0, itemtcb INTEGER NOT NULL DEFAULT 0, tcxmid INTEGER NOT NULL DEFAULT 0);"
+                "CREATE INDEX ix_ConsumeDetail_SN ON ConsumeDetail(KHConsumeSN);")));
+            schema::createSummaryTriggers(db);
+            exec(db,
+                 "insert into ConsumeDetail(KHConsumeSN,ConsumeItemID,ConItemName,Price,Num,Cost,Rebate,RealPay,"
+                 "XDFlg,PrintFlg) values(:b,4,'茶水',0,1,0,100,0,1,1),(:b,3,'可乐',550,1,550,100,550,0,0)",
+                 {{":b", bill}});
+            exec(db, "update schema_version set version=5");
+        }
+        datamodule::close(*app.ctx);
+        datamodule::open(*app.ctx);
+        Database &db = app.db();
+        QCOMPARE(schema::version(db), 6);
+        QVERIFY(db.columns(QStringLiteral("ConsumeDetail")).contains(QStringLiteral("XDDraft"), Qt::CaseInsensitive));
+        QCOMPARE(intOf(db, "select count(*) from ConsumeDetail where XDDraft=0"), 2);
+        const auto opened = consumption::open(*app.ctx, QStringLiteral("A01"));
+        QVERIFY(opened.outcome.ok);
+        QVERIFY(opened.header.draft > 0);
+        QCOMPARE(intOf(db, "select count(*) from XFDraft where DraftID=:d", {{":d", opened.header.draft}}), 1);
+        const RowSet left = consumption::lines(db, opened.header.bill);
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.value(0, QStringLiteral("ConItemName")).toString(), QStringLiteral("茶水"));
+        consumption::close(*app.ctx, opened.header);
+        QCOMPARE(intOf(db, "select count(*) from XFDraft"), 0);
     }
 
     void itemFilter_data() {

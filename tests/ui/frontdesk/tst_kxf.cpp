@@ -510,6 +510,66 @@ private slots:
         QCOMPARE(w->lineGrid()->currentDataRow(), 0);
     }
 
+    // Another desk is entering a line of the same bill: this window shows it but cannot change,
+    // delete or place it, and neither its order nor its close touches it.
+    void anotherDesksLineIsLeftAlone() {
+        Centre c;
+        RecordingPrompts otherPrompts;
+        AppContext other(c.app.dir.path(), c.app.clock, otherPrompts);
+        other.db = c.app.connectAgain();
+        other.operatorId = QStringLiteral("admin");
+        const auto theirs = consumption::open(other, QStringLiteral("A01"));
+        QVERIFY(theirs.outcome.ok);
+        const qint64 cola =
+            c.app.db().scalar(QStringLiteral("select ConsumeItemID from ConsumeItemInfo where TM='KL'")).toLongLong();
+        QVERIFY(consumption::addLine(other, theirs.header, cola, {}).ok);
+        {
+            auto w = c.window();
+            QCOMPARE(column(w->lineGrid(), ColName), QStringList{"可乐"});
+            QCOMPARE(column(w->lineGrid(), ColOrdered), QStringList{"未下单"});
+            QVERIFY(!quantityEditable(w->lineGrid(), 0));
+            for (const char *b : {"fbtnDel", "btnZC", "btnTC"})
+                QVERIFY2(!child<QPushButton>(*w, b)->isEnabled(), b);
+            QVERIFY(!w->findChild<QAction *>(QStringLiteral("nModiFWBH"))->isEnabled());
+            add(*w, QStringLiteral("绿茶"));
+            QVERIFY(quantityEditable(w->lineGrid(), 1));
+            QVERIFY(child<QPushButton>(*w, "fbtnDel")->isEnabled());
+            child<QCheckBox>(*w, "chkPrint")->setChecked(false);
+            QTest::mouseClick(child<QPushButton>(*w, "fbtnOk"), Qt::LeftButton);
+            QVERIFY(!w->isVisible());
+        }
+        QCOMPARE(
+            c.scalar(QStringLiteral("select count(*) from ConsumeDetail where XDFlg=1 and KHConsumeSN=:bill")).toInt(),
+            1);
+        QCOMPARE(c.unordered(), 1);
+        QCOMPARE(c.scalar(QStringLiteral("select ConItemName from ConsumeDetail where XDFlg=0 and KHConsumeSN=:bill"))
+                     .toString(),
+                 QStringLiteral("可乐"));
+        consumption::close(other, theirs.header);
+        QCOMPARE(c.unordered(), 0);
+    }
+
+    // The bill was settled at another desk while the window stayed open: "下单" says so, the
+    // window stays, nothing is placed, counted or logged.
+    void orderOnABillSettledElsewhere() {
+        Centre c;
+        auto w = c.window();
+        add(*w, QStringLiteral("可乐"));
+        c.app.db().exec(QStringLiteral("update ConsumeMaster set JZBZ=1 where KHConsumeSN=:bill"),
+                        {{QStringLiteral(":bill"), c.bill}});
+        c.app.db().exec(QStringLiteral("update SPXX set SP_State=0,KHConsumeSN='' where SP_No='A01'"));
+        TicketPrinter printer(c, true);
+        QTest::mouseClick(child<QPushButton>(*w, "fbtnOk"), Qt::LeftButton);
+        QCOMPARE(c.app.prompts.lastText(), QStringLiteral("该账单已结账，不能再修改!"));
+        QVERIFY(w->isVisible());
+        QCOMPARE(printer.opened, 0);
+        QCOMPARE(c.unordered(), 1);
+        QCOMPARE(c.app.db().scalar(QStringLiteral("select count(*) from OpLog where PurviewID=1002")).toInt(), 0);
+        add(*w, QStringLiteral("绿茶"));
+        QCOMPARE(c.app.prompts.lastText(), QStringLiteral("该账单已结账，不能再修改!"));
+        QCOMPARE(w->lineGrid()->gridModel()->dataRowCount(), 1);
+    }
+
     void deletingTheLastLineReopensTheCard() {
         Centre c;
         auto w = c.window();
