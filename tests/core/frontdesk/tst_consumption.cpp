@@ -530,7 +530,7 @@ private slots:
         datamodule::close(*app.ctx);
         datamodule::open(*app.ctx);
         Database &db = app.db();
-        QCOMPARE(schema::version(db), 6);
+        QCOMPARE(schema::version(db), schema::kCurrentVersion);
         QVERIFY(db.columns(QStringLiteral("ConsumeDetail")).contains(QStringLiteral("XDDraft"), Qt::CaseInsensitive));
         QCOMPARE(intOf(db, "select count(*) from ConsumeDetail where XDDraft=0"), 2);
         const auto opened = consumption::open(*app.ctx, QStringLiteral("A01"));
