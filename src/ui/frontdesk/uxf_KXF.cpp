@@ -444,7 +444,7 @@ int Tfrmxf_KXF::printTicket(const consumption::Ticket &ticket) {
 
 void Tfrmxf_KXF::done(int result) {
     m_quantity->drop();
-    // Every close: the lines not ordered go, and the card's state follows what is left.
+    // Every close: this window's lines not ordered go, and the card's state follows what is left.
     guard::run(m_ctx, QStringLiteral("关闭消费窗口"), [this] { m_state = consumption::close(m_ctx, m_header); });
     WindowBase::done(result);
 }

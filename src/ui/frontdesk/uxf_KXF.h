@@ -17,7 +17,8 @@ class QLineEdit;
 class QPushButton;
 
 // "当前消费": the items on the left, the bill's lines on the right. Lines are written as they are
-// added; "下单" places them, and closing discards those not placed.
+// added; "下单" places them, and closing discards those not placed. Lines another desk is entering
+// on the same bill are shown and left alone.
 class Tfrmxf_KXF : public WindowBase {
     Q_OBJECT
 public:
