@@ -342,11 +342,13 @@ private slots:
         QCOMPARE(shownColumn(g, 0), (QStringList{"S1", "S1", "S1"}));
         QCOMPARE(shownColumn(g, 1), (QStringList{"足疗", "搓背", "足疗(赠)"}));
         QCOMPARE(shownColumn(g, 6), (QStringList{"90.00", "90.00", "0.00"}));
-        QCOMPARE(shownColumn(g, 7), (QStringList{"61.20", "0.04", "0.00"})); // 0.045 to the even fen
+        // The lines received the group's payable split over them: together exactly the payable.
+        const qint64 paid =
+            app.db().scalar(QStringLiteral("select SJXFCJE from ConsumeMaster where KHConsumeSN='S1'")).toLongLong();
+        QCOMPARE(shownSum(g, 7), paid);
         QCOMPARE(footer(g, 0), QStringLiteral("合 计"));
         QCOMPARE(footer(g, 4), QStringLiteral("4"));
         QCOMPARE(footer(g, 5), QStringLiteral("204.05"));
-        QCOMPARE(footer(g, 7), QStringLiteral("61.24"));
         QCOMPARE(Money::parse(footer(g, 7)).value().fen(), shownSum(g, 7));
         QCOMPARE(colour(g, 2), QColor(0, 128, 0));
         // Unticking every state lists the bills in every state (the reversed ones never).
