@@ -440,14 +440,20 @@ void Keeper::run(QDate today) {
         if (db->engine() == Database::Engine::Embedded)
             db->execScript(QStringLiteral("PRAGMA cache_size=-8192"));
         std::unique_lock<std::mutex> lock(m_mutex);
+        int before = -1;
         while (!m_stopping) {
             lock.unlock();
             const int left = refreshPast(*db, today, m_budgetMs);
             lock.lock();
-            if (left == 0) {
+            // Done once a look finds nothing left twice running: a day a write took out while the
+            // last step ran is summed too.
+            if (left == 0 && before == 0) {
                 done = true;
                 break;
             }
+            before = left;
+            if (left == 0)
+                continue;
             // The gap lets the desk's writes (and another workstation's) in between steps.
             m_wake.wait_for(lock, std::chrono::milliseconds(m_gapMs), [this] { return m_stopping; });
         }
@@ -496,6 +502,9 @@ bool inBackground(AppContext &ctx, const QString &text, int total,
     std::atomic<bool> finished{false};
     bool completed = false;
     std::optional<DbError> failure;
+    std::unique_ptr<ProgressReport> report = ctx.prompts->progress(text, total);
+    if (!report->step(0))
+        return false; // 取消 before anything began
     std::thread worker([&] {
         try {
             std::unique_ptr<Database> db = datamodule::connectDatabase(ctx);
@@ -510,16 +519,14 @@ bool inBackground(AppContext &ctx, const QString &text, int total,
         }
         finished = true;
     });
-    {
-        std::unique_ptr<ProgressReport> report = ctx.prompts->progress(text, total);
-        // The window thread shows progress and answers 取消; it never waits long on the worker.
-        while (!finished) {
-            if (!report->step(done) && !cancel)
-                cancel = true;
-            QThread::msleep(10);
-        }
-        report->step(done);
+    // The window thread shows progress and answers 取消; it never waits long on the worker.
+    while (!finished) {
+        if (!report->step(done) && !cancel)
+            cancel = true;
+        QThread::msleep(10);
     }
+    report->step(done);
+    report.reset();
     worker.join();
     if (failure)
         throw *failure;

@@ -531,13 +531,17 @@ const char *const kTimeFormRefusal = "消费单的开单时间必须写作 yyyy-
 void createTimeCheck(Database &db, bool validate) {
     const QString form = QString::fromLatin1(kTimeForm);
     const QString refusal = QString::fromUtf8(kTimeFormRefusal);
+    // Made anew: a file marked older than it is may have it already.
     if (db.engine() == Database::Engine::PostgreSQL) {
+        db.execScript(QStringLiteral("ALTER TABLE ConsumeMaster DROP CONSTRAINT IF EXISTS ck_ConsumeMaster_time"));
         // NOT VALID: rows kept in another form (reported by the migration) do not stop the upgrade.
         db.execScript(QStringLiteral("ALTER TABLE ConsumeMaster ADD CONSTRAINT ck_ConsumeMaster_time CHECK "
                                      "(ConsumeTime IS NULL OR (%1))%2")
                           .arg(form, validate ? QString() : QStringLiteral(" NOT VALID")));
         return;
     }
+    for (const char *t : {"ins", "upd"})
+        db.execScript(QStringLiteral("DROP TRIGGER IF EXISTS tr_ConsumeMaster_time_%1").arg(QLatin1String(t)));
     const QString newForm = QString(form).replace(QLatin1String("ConsumeTime"), QLatin1String("NEW.ConsumeTime"));
     for (const char *event : {"ins BEFORE INSERT", "upd BEFORE UPDATE OF ConsumeTime"})
         db.execScript(QStringLiteral("CREATE TRIGGER tr_ConsumeMaster_time_%1 ON ConsumeMaster WHEN "
