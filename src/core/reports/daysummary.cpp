@@ -90,10 +90,10 @@ public:
           m_addItems(db.prepare(
               QStringLiteral("insert into RptItemDay(Day,UserID,ConItemName,Num,RealPay) values(:d,:u,:i,:num,:pay)"))),
           m_mark(db.prepare(QStringLiteral("insert into RptDay(Day) values(:d)"))),
-          m_keptLines(db.prepare(
-              QStringLiteral("select UserID,JZBZ,LineCnt,Num,Cost,Paid from RptLineDay where Day=:d"))),
-          m_keptItems(db.prepare(QStringLiteral("select UserID,ConItemName,Num,RealPay from RptItemDay where Day=:d"))) {
-    }
+          m_keptLines(
+              db.prepare(QStringLiteral("select UserID,JZBZ,LineCnt,Num,Cost,Paid from RptLineDay where Day=:d"))),
+          m_keptItems(
+              db.prepare(QStringLiteral("select UserID,ConItemName,Num,RealPay from RptItemDay where Day=:d"))) {}
 
     // The day's sums from its bills and lines.
     DaySums count(const QDate &day) {

@@ -55,18 +55,19 @@ QDate firstDay(Database &db);
 
 // What verify() found.
 struct Check {
-    int days = 0;           // days looked at
-    int stale = 0;          // days that were not current, summed now
-    QStringList differing;  // days ("yyyy-MM-dd") kept as current whose sums were not the lines': summed again
-    bool complete = false;  // false: cancelled before the last day
-    QString text() const;   // what the program tells the operator
+    int days = 0;          // days looked at
+    int stale = 0;         // days that were not current, summed now
+    QStringList differing; // days ("yyyy-MM-dd") kept as current whose sums were not the lines': summed again
+    bool complete = false; // false: cancelled before the last day
+    QString text() const;  // what the program tells the operator
 };
 
 // Counts every day from..to again from the bills and lines and compares it with the kept sums; a
 // day whose sums differ is summed again, a day not current is summed. Works a short step at a time
 // under the write lock (the desk's writes wait at most one step). progress(done, total) follows
 // the days; when it says false the check stops (what it summed is kept) and is not complete.
-Check verify(Database &db, const QDate &from, const QDate &to, const std::function<bool(int done, int total)> &progress = {});
+Check verify(Database &db, const QDate &from, const QDate &to,
+             const std::function<bool(int done, int total)> &progress = {});
 // The same over every day there are bills or kept sums for, up to `today`.
 Check verify(Database &db, const QDate &today, const std::function<bool(int done, int total)> &progress = {});
 
@@ -87,8 +88,9 @@ bool sumHistory(AppContext &ctx);
 // in a thread of its own. Meanwhile this thread shows text with a bar of total steps and 取消
 // through ctx.prompts: job's progress(done, total) moves the bar and says false once 取消 was
 // pressed. Returns job's answer (false when cancelled); rethrows job's DbError here.
-bool inBackground(AppContext &ctx, const QString &text, int total,
-                  const std::function<bool(Database &db, const std::function<bool(int done, int total)> &progress)> &job);
+bool inBackground(
+    AppContext &ctx, const QString &text, int total,
+    const std::function<bool(Database &db, const std::function<bool(int done, int total)> &progress)> &job);
 
 // Keeps the sums of past days current while the program runs, so that the first report over a
 // long period reads sums rather than summing every day first. It works in a thread of its own, on

@@ -768,10 +768,18 @@ QStringList migrate8to9(Database &db) {
         db.query(QStringLiteral("select KHConsumeSN,ConsumeTime from ConsumeMaster where ConsumeTime is not null "
                                 "and not (%1)")
                      .arg(QString::fromLatin1(kTimeForm)));
-    static const char *const kForms[] = {"yyyy-MM-ddTHH:mm:ss",  "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss.zzz",
-                                         "yyyy-MM-dd HH:mm",     "yyyy-MM-ddTHH:mm",        "yyyy-M-d H:m:s",
-                                         "yyyy/M/d H:m:s",       "yyyy/M/d H:m",            "yyyy-M-d H:m",
-                                         "yyyy-MM-dd",           "yyyy/M/d",                "yyyy-M-d"};
+    static const char *const kForms[] = {"yyyy-MM-ddTHH:mm:ss",
+                                         "yyyy-MM-dd HH:mm:ss.zzz",
+                                         "yyyy-MM-ddTHH:mm:ss.zzz",
+                                         "yyyy-MM-dd HH:mm",
+                                         "yyyy-MM-ddTHH:mm",
+                                         "yyyy-M-d H:m:s",
+                                         "yyyy/M/d H:m:s",
+                                         "yyyy/M/d H:m",
+                                         "yyyy-M-d H:m",
+                                         "yyyy-MM-dd",
+                                         "yyyy/M/d",
+                                         "yyyy-M-d"};
     Statement fix = db.prepare(QStringLiteral("update ConsumeMaster set ConsumeTime=:t where KHConsumeSN=:sn"));
     QStringList unreadable;
     for (int i = 0; i < odd.size(); ++i) {

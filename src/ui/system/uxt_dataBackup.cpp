@@ -3,12 +3,12 @@
 
 #include "app/appcontext.h"
 #include "app/clock.h"
+#include "app/navigation.h"
 #include "app/uxt_checkuser.h"
 #include "common/forms.h"
 #include "common/guard.h"
 #include "common/modal.h"
 #include "common/outcomeview.h"
-#include "app/navigation.h"
 #include "reports/daysummary.h"
 #include "system/backup.h"
 

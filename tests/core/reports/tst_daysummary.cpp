@@ -67,8 +67,9 @@ void sameAsTheLines(Database &db, const char *step) {
     walked.summary = {};
     const auto a = reportquery::summarize(db, kept, fields);
     const auto b = reportquery::summarize(db, walked, fields);
-    QVERIFY2(a.rows == b.rows && a.totals == b.totals,
-             qPrintable(QStringLiteral("%1: %2 rows kept, %3 walked").arg(QLatin1String(step)).arg(a.rows).arg(b.rows)));
+    QVERIFY2(
+        a.rows == b.rows && a.totals == b.totals,
+        qPrintable(QStringLiteral("%1: %2 rows kept, %3 walked").arg(QLatin1String(step)).arg(a.rows).arg(b.rows)));
     const RowSet chart = salesqueries::itemSales(db, {}, kFrom, kTo);
     const RowSet lines = db.query(QStringLiteral(
         "select ConItemName,sum(Num) as sl1,sum(RealPay) as je1 from ConsumeDetail inner join ConsumeMaster on "
@@ -201,8 +202,9 @@ private slots:
         QCOMPARE(schema::migrate(db), 8);
         QCOMPARE(schema::version(db), schema::kCurrentVersion);
         const auto time = [&db](const char *sn) {
-            return db.scalar(QStringLiteral("select ConsumeTime from ConsumeMaster where KHConsumeSN=:sn"),
-                             {{QStringLiteral(":sn"), QString::fromLatin1(sn)}})
+            return db
+                .scalar(QStringLiteral("select ConsumeTime from ConsumeMaster where KHConsumeSN=:sn"),
+                        {{QStringLiteral(":sn"), QString::fromLatin1(sn)}})
                 .toString();
         };
         QCOMPARE(time("T1"), QStringLiteral("2026-11-26 09:30:00"));
@@ -276,10 +278,10 @@ private slots:
 
         const daysummary::Check c = daysummary::verify(db, app.clock.now().date());
         QVERIFY(c.complete);
-        QCOMPARE(c.differing,
-                 (QStringList{QStringLiteral("2026-11-21"), QStringLiteral("2026-11-22"), QStringLiteral("2026-11-24")}));
-        QCOMPARE(c.days, 12);  // 11-20 (kept, without bills) to today
-        QCOMPARE(c.stale, 2);  // 11-28, and today
+        QCOMPARE(c.differing, (QStringList{QStringLiteral("2026-11-21"), QStringLiteral("2026-11-22"),
+                                           QStringLiteral("2026-11-24")}));
+        QCOMPARE(c.days, 12); // 11-20 (kept, without bills) to today
+        QCOMPARE(c.stale, 2); // 11-28, and today
         QVERIFY(c.text().contains(QStringLiteral("3 天")));
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from RptItemDay where ConItemName='幽灵'")).toInt(), 0);
         sameAsTheLines(db, "mended");
