@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <thread>
 #include <tuple>
@@ -441,10 +442,24 @@ void Keeper::run(QDate today) {
             db->execScript(QStringLiteral("PRAGMA cache_size=-8192"));
         std::unique_lock<std::mutex> lock(m_mutex);
         int before = -1;
+        int busy = 0;
         while (!m_stopping) {
             lock.unlock();
-            const int left = refreshPast(*db, today, m_budgetMs);
+            int left = -1;
+            try {
+                left = refreshPast(*db, today, m_budgetMs);
+                busy = 0;
+            } catch (const DbError &e) {
+                // Another connection held the lock past the busy timeout (a long report summing
+                // its days, a restore): tried again a little later, a few times.
+                if (e.kind() != DbError::Kind::Busy || ++busy > 5)
+                    throw;
+            }
             lock.lock();
+            if (left < 0) {
+                m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_stopping; });
+                continue;
+            }
             // Done once a look finds nothing left twice running: a day a write took out while the
             // last step ran is summed too.
             if (left == 0 && before == 0) {
