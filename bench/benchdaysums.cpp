@@ -82,12 +82,13 @@ void printGaps(const char *what, const Gaps &g) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as soon as it is measured
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     const QString home = bench::homeOption(args, kUsage);
     if (home.isEmpty())
         return 2;
-    const int floorSeconds = bench::countOption(args, QStringLiteral("--floor-seconds"), 10);
+    const int floorSeconds = bench::countOption(args, QStringLiteral("floor-seconds"), 10);
     try {
         auto db = Database::open(bench::databaseFile(home), datamodule::databasePassword(home));
         int found = schema::version(*db);

@@ -79,7 +79,7 @@ public:
               "select a.UserID,a.JZBZ,a.KHConsumeSN,a.SJXFCJE,ConsumeDetail.ID,RealPay,Num,Cost from (ConsumeMaster a "
               "inner join ConsumeMaster b on a.KHConsumeSN=b.JZDH) inner join ConsumeDetail on "
               "ConsumeDetail.KHConsumeSN=b.KHConsumeSN where a.IsCanceled=0 and a.ConsumeTime >= :d1 and "
-              "a.ConsumeTime < :d2 order by a.KHConsumeSN,ConsumeDetail.ID"))),
+              "a.ConsumeTime < :d2"))),
           m_items(db.prepare(QStringLiteral(
               "select ConsumeMaster.UserID,ConItemName,sum(Num),sum(RealPay) from ConsumeDetail inner join "
               "ConsumeMaster on ConsumeDetail.KHConsumeSN=ConsumeMaster.KHConsumeSN where IsCanceled=0 and "
@@ -99,20 +99,18 @@ public:
     // The day's sums from its bills and lines.
     DaySums count(const QDate &day) {
         DaySums out;
-        // Keyed by operator and state, in the order first met (a stable order for the rows).
+        // Keyed by operator and state.
         QHash<std::pair<QString, int>, int> at;
-        // The lines come group by group (the settling bill, then the line): each group's payable is
-        // split over its lines as the line reports split it, and its shares go to its sums.
-        int groupSums = -1; // where the group's shares go
-        QString group;
-        Money payable;
-        QVector<Money> amounts;
-        const auto endGroup = [&] {
-            if (groupSums >= 0)
-                for (Money share : received::split(payable, amounts))
-                    out.lines[groupSums].paid += share.fen();
-            amounts.clear();
+        // Each settling bill's group: its payable is split over its lines in line order, as the
+        // line reports split it, and its shares go to its operator's and state's sums. The lines
+        // are grouped here rather than ordered by the statement: with an ORDER BY the file's
+        // engine walks every line instead of the day's bills.
+        struct Group {
+            int sums = 0;
+            Money payable;
+            QVector<std::pair<qint64, Money>> lines; // line ID, received amount
         };
+        QHash<QString, Group> groups;
         m_lines.bind(QStringLiteral(":d1"), cardqueries::dayStart(day));
         m_lines.bind(QStringLiteral(":d2"), cardqueries::dayAfter(day));
         while (m_lines.next()) {
@@ -123,25 +121,32 @@ public:
                 out.lines.append(LineRow{k.first, k.second});
             }
             LineRow &s = out.lines[*it];
-            if (const QString bill = m_lines.value(2).toString(); groupSums < 0 || bill != group) {
-                endGroup();
-                group = bill;
-                payable = m_lines.money(3);
-                groupSums = *it; // the group's operator and state are its settling bill's
-            }
-            amounts << m_lines.money(5);
+            const QString bill = m_lines.value(2).toString();
+            auto g = groups.find(bill);
+            if (g == groups.end())
+                g = groups.insert(bill, Group{*it, m_lines.money(3), {}});
+            g->lines.append({m_lines.value(4).toLongLong(), m_lines.money(5)});
             ++s.lines;
             s.num += m_lines.value(6).toLongLong();
             s.cost += m_lines.money(7).fen();
         }
         m_lines.reset();
-        endGroup();
+        for (Group &g : groups) {
+            std::sort(g.lines.begin(), g.lines.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
+            QVector<Money> amounts;
+            amounts.reserve(g.lines.size());
+            for (const auto &l : g.lines)
+                amounts << l.second;
+            for (Money share : received::split(g.payable, amounts))
+                out.lines[g.sums].paid += share.fen();
+        }
         m_items.bind(QStringLiteral(":d1"), cardqueries::dayStart(day));
         m_items.bind(QStringLiteral(":d2"), cardqueries::dayAfter(day));
         while (m_items.next())
             out.items.append(ItemRow{m_items.value(0).toString(), m_items.value(1).toString(),
                                      m_items.value(2).toLongLong(), m_items.value(3).toLongLong()});
         m_items.reset();
+        out.sort(); // a stable order for the rows
         return out;
     }
 
