@@ -14,6 +14,11 @@
 #include <QSet>
 #include <QThread>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -438,6 +443,11 @@ bool Keeper::isActive() const {
 }
 
 void Keeper::run(QDate today) {
+#ifdef Q_OS_LINUX
+    // Below the window thread when the processors are busy (QThread's priorities do nothing for
+    // ordinary threads here; a thread's own nice value does).
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+#endif
     QString failure;
     bool done = false;
     try {
