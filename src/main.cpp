@@ -139,7 +139,9 @@ int copyToServer(AppContext &ctx) {
     QTextStream out(stdout);
     try {
         const QStringList report = dbcopy::copyFileToServer(ctx, [&out](const QString &table, int done, int total) {
-            if (!table.isEmpty())
+            if (table == QStringLiteral("每日营业汇总"))
+                out << QStringLiteral("%1: %2/%3 天").arg(table).arg(done).arg(total) << Qt::endl;
+            else if (!table.isEmpty())
                 out << QStringLiteral("[%1/%2] %3").arg(done + 1).arg(total).arg(table) << Qt::endl;
         });
         for (const QString &line : report)
@@ -208,10 +210,8 @@ int main(int argc, char *argv[]) {
         // Without a window manager a frameless window is not maximised: size it to the screen first.
         main.setGeometry(main.screen()->availableGeometry());
         main.showMaximized();
-        // Past days' report sums are brought up to date while nobody is in a dialog.
+        // Past days' report sums are brought up to date on a connection and thread of their own.
         daysummary::Keeper keeper(ctx);
-        keeper.setGate(
-            [] { return QApplication::activeModalWidget() == nullptr && !QApplication::activePopupWidget(); });
         keeper.start();
         rc = QApplication::exec();
     }

@@ -7,6 +7,7 @@
 #include "app/instancelock.h"
 #include "app/util.h"
 #include "printing/inifile.h"
+#include "reports/daysummary.h"
 #include "schema/schema.h"
 #include "sms/smsaccount.h"
 
@@ -137,29 +138,44 @@ void openSms(AppContext &ctx) {
 }
 
 namespace {
-void openFile(AppContext &ctx);
+int openFile(AppContext &ctx);
 void startUp(AppContext &ctx);
+
+// A file just brought past the version that dropped the kept day sums: every past day is summed
+// once now, with progress, so that no report waits for history. Cancelled or failed, the keeper
+// sums the rest in the background.
+void sumHistoryAfterUpgrade(AppContext &ctx, int from) {
+    if (from <= 0 || from >= schema::kSumsRebuiltAt)
+        return;
+    try {
+        daysummary::sumHistory(ctx);
+    } catch (const DbError &e) {
+        errorlog::write(QStringLiteral("升级后汇总每日营业数据"), e);
+    }
+}
 } // namespace
 
 void open(AppContext &ctx) {
     errorlog::setFolder(ctx.appDir);
+    int from = 0;
     if (const auto server = serverSettings(ctx.appDir)) {
         try {
             ctx.db = Database::connect(*server, databasePassword(ctx.appDir));
-            schema::migrate(*ctx.db);
+            from = schema::migrate(*ctx.db);
             serverinstance::hold(*ctx.db);
         } catch (const DbError &e) {
             ctx.db.reset();
             throw DbError(QStringLiteral("无法打开数据库 %1\n%2").arg(server->describe(), e.text()), e.kind());
         }
     } else {
-        openFile(ctx);
+        from = openFile(ctx);
     }
+    sumHistoryAfterUpgrade(ctx, from);
     startUp(ctx);
 }
 
 namespace {
-void openFile(AppContext &ctx) {
+int openFile(AppContext &ctx) {
     const QString path = ctx.databasePath();
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
@@ -169,7 +185,7 @@ void openFile(AppContext &ctx) {
     InstanceLock::hold(path);
     try {
         ctx.db = Database::open(path, databasePassword(ctx.appDir));
-        schema::migrate(*ctx.db);
+        return schema::migrate(*ctx.db);
     } catch (const DbError &e) {
         ctx.db.reset();
         throw DbError(QStringLiteral("无法打开数据库文件 %1\n%2").arg(QDir::toNativeSeparators(path), e.text()));

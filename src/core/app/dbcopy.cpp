@@ -1,7 +1,10 @@
 #include "app/dbcopy.h"
 
 #include "app/appcontext.h"
+#include "app/clock.h"
 #include "app/datamodule.h"
+#include "app/errorlog.h"
+#include "reports/daysummary.h"
 #include "schema/schema.h"
 
 #include <QFileInfo>
@@ -28,7 +31,8 @@ QVector<qint64> fingerprint(Database &db, const QString &table, const QStringLis
 } // namespace
 
 QStringList copyAll(Database &from, Database &to,
-                    const std::function<void(const QString &table, int done, int total)> &progress) {
+                    const std::function<void(const QString &table, int done, int total)> &progress,
+                    const QDate &today) {
     if (schema::version(from) != schema::kCurrentVersion)
         throw DbError(QStringLiteral("源数据库的版本(%1)不是本程序的版本(%2)，请先用本程序打开一次。")
                           .arg(schema::version(from))
@@ -94,6 +98,21 @@ QStringList copyAll(Database &from, Database &to,
     }
     schema::createSummaryTriggers(to);
     tx.commit();
+    if (today.isValid()) {
+        // Every past day summed once on the server, so that no report there waits for history.
+        const QString days = QStringLiteral("每日营业汇总");
+        try {
+            daysummary::refresh(to, daysummary::firstDay(to), today.addDays(-1), [&](int d, int total) {
+                if (progress)
+                    progress(days, d, total);
+                return true;
+            });
+        } catch (const DbError &e) {
+            // The rows are there; the program sums the days left as it runs.
+            errorlog::write(QStringLiteral("复制后汇总每日营业数据"), e);
+            report << QStringLiteral("%1: 未完成 (%2)，程序运行时会补齐").arg(days, e.text());
+        }
+    }
     if (progress)
         progress(QString(), done, done);
     return report;
@@ -112,7 +131,7 @@ QStringList copyFileToServer(const AppContext &ctx,
     auto from = Database::open(path, password);
     schema::migrate(*from);
     auto to = Database::connect(*server, password);
-    return copyAll(*from, *to, progress);
+    return copyAll(*from, *to, progress, ctx.clock->now().date());
 }
 
 } // namespace dbcopy

@@ -392,7 +392,9 @@ std::unique_ptr<DbBackend> openOnce(const QString &path, const QString &password
     const QString mode = db->scalar(QStringLiteral("PRAGMA journal_mode=WAL")).toString();
     if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         throw DbError(QStringLiteral("无法启用数据库的预写日志 (journal_mode=%1)").arg(mode), DbError::Kind::IO);
-    db->execScript(QStringLiteral("PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF;"));
+    // recursive_triggers: the row INSERT OR REPLACE removes fires its delete triggers too (the kept
+    // day sums count on that). No trigger of ours writes the table it is on, so nothing recurses.
+    db->execScript(QStringLiteral("PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF; PRAGMA recursive_triggers=ON;"));
     return db;
 }
 } // namespace

@@ -1,7 +1,10 @@
 #include "schema/schema.h"
 
 #include "app/database.h"
+#include "app/errorlog.h"
 #include "app/passwords.h"
+
+#include <QDateTime>
 
 #include <QHash>
 #include <QString>
@@ -498,11 +501,53 @@ BEGIN
   END LOOP;
   RETURN NULL;
 END $$;
+-- TRUNCATE fires no row trigger: every kept day goes.
+CREATE OR REPLACE FUNCTION rptday_all_stale() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  DELETE FROM RptDay;
+  DELETE FROM RptLineDay;
+  DELETE FROM RptItemDay;
+  RETURN NULL;
+END $$;
 CREATE TRIGGER tr_RptDay_master AFTER INSERT OR UPDATE OR DELETE ON ConsumeMaster
   FOR EACH ROW EXECUTE FUNCTION rptday_master_stale();
 CREATE TRIGGER tr_RptDay_detail AFTER INSERT OR UPDATE OR DELETE ON ConsumeDetail
   FOR EACH ROW EXECUTE FUNCTION rptday_detail_stale();
+CREATE TRIGGER tr_RptDay_master_truncate AFTER TRUNCATE ON ConsumeMaster
+  FOR EACH STATEMENT EXECUTE FUNCTION rptday_all_stale();
+CREATE TRIGGER tr_RptDay_detail_truncate AFTER TRUNCATE ON ConsumeDetail
+  FOR EACH STATEMENT EXECUTE FUNCTION rptday_all_stale();
 )SQL";
+
+// A bill's day is the first ten characters of its opening time, and a day's bills are those
+// opened from its midnight to the next: the two agree only for times written in full
+// ("yyyy-MM-dd HH:mm:ss"). Any other form is refused: a CHECK on the server, a trigger in the
+// file (a CHECK cannot be added to a table there without rebuilding it).
+const char *const kTimeForm =
+    "ConsumeTime LIKE '____-__-__ __:__:__' AND substr(ConsumeTime,1,10) BETWEEN '0001-01-01' AND '9999-12-31' "
+    "AND substr(ConsumeTime,12,8) BETWEEN '00:00:00' AND '23:59:59'";
+const char *const kTimeFormRefusal = "消费单的开单时间必须写作 yyyy-MM-dd HH:mm:ss";
+
+void createTimeCheck(Database &db, bool validate) {
+    const QString form = QString::fromLatin1(kTimeForm);
+    const QString refusal = QString::fromUtf8(kTimeFormRefusal);
+    // Made anew: a file marked older than it is may have it already.
+    if (db.engine() == Database::Engine::PostgreSQL) {
+        db.execScript(QStringLiteral("ALTER TABLE ConsumeMaster DROP CONSTRAINT IF EXISTS ck_ConsumeMaster_time"));
+        // NOT VALID: rows kept in another form (reported by the migration) do not stop the upgrade.
+        db.execScript(QStringLiteral("ALTER TABLE ConsumeMaster ADD CONSTRAINT ck_ConsumeMaster_time CHECK "
+                                     "(ConsumeTime IS NULL OR (%1))%2")
+                          .arg(form, validate ? QString() : QStringLiteral(" NOT VALID")));
+        return;
+    }
+    for (const char *t : {"ins", "upd"})
+        db.execScript(QStringLiteral("DROP TRIGGER IF EXISTS tr_ConsumeMaster_time_%1").arg(QLatin1String(t)));
+    const QString newForm = QString(form).replace(QLatin1String("ConsumeTime"), QLatin1String("NEW.ConsumeTime"));
+    for (const char *event : {"ins BEFORE INSERT", "upd BEFORE UPDATE OF ConsumeTime"})
+        db.execScript(QStringLiteral("CREATE TRIGGER tr_ConsumeMaster_time_%1 ON ConsumeMaster WHEN "
+                                     "NEW.ConsumeTime IS NOT NULL AND NOT (%2) BEGIN SELECT RAISE(ABORT,'%3'); END")
+                          .arg(QLatin1String(event), newForm, refusal));
+}
 
 void createSummaries(Database &db) {
     db.execScript(db.ddl(QString::fromUtf8(kSummaryTables)));
@@ -534,6 +579,7 @@ void seed(Database &db) {
 
 void createCurrent(Database &db) {
     db.execScript(db.ddl(QString::fromUtf8(kTables)));
+    createTimeCheck(db, true);
     createSummaries(db);
     seed(db);
 }
@@ -615,7 +661,9 @@ void createSummaryTriggers(Database &db) {
 void dropSummaryTriggers(Database &db) {
     if (db.engine() == Database::Engine::PostgreSQL) {
         db.execScript(QStringLiteral("DROP TRIGGER IF EXISTS tr_RptDay_master ON ConsumeMaster;"
-                                     "DROP TRIGGER IF EXISTS tr_RptDay_detail ON ConsumeDetail;"));
+                                     "DROP TRIGGER IF EXISTS tr_RptDay_detail ON ConsumeDetail;"
+                                     "DROP TRIGGER IF EXISTS tr_RptDay_master_truncate ON ConsumeMaster;"
+                                     "DROP TRIGGER IF EXISTS tr_RptDay_detail_truncate ON ConsumeDetail;"));
         return;
     }
     for (const char *t : {"master_ins", "master_upd", "master_del", "detail_ins", "detail_upd", "detail_del"})
@@ -709,14 +757,64 @@ void migrate7to8(Database &db) {
                                   "DEFAULT '',\n  UserID CI_TEXT NOT NULL DEFAULT '',\n  Started TEXT\n);")));
 }
 
-void migrate(Database &db) {
+// The kept sums are made whole: the writes the triggers missed are closed (TRUNCATE on the server;
+// INSERT OR REPLACE in the file is closed by the connection's recursive_triggers), opening times
+// in another form are written in full, and every kept day is dropped, to be summed again from the
+// lines (the program does that once, with progress, after this upgrade).
+// Times that cannot be read as a date and time stay as they are (the check on the server does not
+// look at rows already there) and are listed in the error log.
+QStringList migrate8to9(Database &db) {
+    const RowSet odd =
+        db.query(QStringLiteral("select KHConsumeSN,ConsumeTime from ConsumeMaster where ConsumeTime is not null "
+                                "and not (%1)")
+                     .arg(QString::fromLatin1(kTimeForm)));
+    static const char *const kForms[] = {"yyyy-MM-ddTHH:mm:ss",
+                                         "yyyy-MM-dd HH:mm:ss.zzz",
+                                         "yyyy-MM-ddTHH:mm:ss.zzz",
+                                         "yyyy-MM-dd HH:mm",
+                                         "yyyy-MM-ddTHH:mm",
+                                         "yyyy-M-d H:m:s",
+                                         "yyyy/M/d H:m:s",
+                                         "yyyy/M/d H:m",
+                                         "yyyy-M-d H:m",
+                                         "yyyy-MM-dd",
+                                         "yyyy/M/d",
+                                         "yyyy-M-d"};
+    Statement fix = db.prepare(QStringLiteral("update ConsumeMaster set ConsumeTime=:t where KHConsumeSN=:sn"));
+    QStringList unreadable;
+    for (int i = 0; i < odd.size(); ++i) {
+        const QString text = odd.rows[i][1].toString().trimmed();
+        QDateTime t;
+        for (const char *form : kForms) {
+            t = QDateTime::fromString(text, QLatin1String(form));
+            if (t.isValid())
+                break;
+        }
+        if (!t.isValid()) {
+            unreadable << QStringLiteral("%1 [%2]").arg(odd.rows[i][0].toString(), odd.rows[i][1].toString());
+            continue;
+        }
+        fix.bind(QStringLiteral(":t"), t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        fix.bind(QStringLiteral(":sn"), odd.rows[i][0]);
+        fix.exec();
+        fix.reset();
+    }
+    createTimeCheck(db, unreadable.isEmpty());
+    dropSummaryTriggers(db);
+    createSummaryTriggers(db);
+    for (const char *t : kSummaryTableNames)
+        db.execScript(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    return unreadable;
+}
+
+int migrate(Database &db) {
     db.learnNames(QString::fromUtf8(kTables));
     db.learnNames(QString::fromUtf8(kSummaryTables));
     // A quick look outside the write lock: a newer file is refused before anything is written.
     const int seen = version(db);
     refuseNewer(seen);
     if (seen == kCurrentVersion)
-        return;
+        return seen;
     // Whether the schema is there, and which version, is decided again inside the write
     // transaction that creates or migrates it, so two programs starting together on an empty
     // folder cannot both create it.
@@ -727,7 +825,8 @@ void migrate(Database &db) {
         throw DbError(QStringLiteral("数据库文件缺少版本信息，无法识别。"), DbError::Kind::Corrupt);
     refuseNewer(current);
     if (current == kCurrentVersion)
-        return;
+        return current;
+    QStringList unreadable;
     if (current == 0) {
         createCurrent(db);
         db.execScript(QStringLiteral("create table schema_version(version integer not null)"));
@@ -735,13 +834,23 @@ void migrate(Database &db) {
         using Step = void (*)(Database &);
         static const Step steps[] = {nullptr,     migrate1to2, migrate2to3, migrate3to4, migrate4to5,
                                      migrate5to6, migrate6to7, migrate7to8}; // steps[v] brings version v to v + 1
-        for (int v = current; v < kCurrentVersion; ++v)
-            steps[v](db);
+        for (int v = current; v < kCurrentVersion; ++v) {
+            if (v == 8)
+                unreadable = migrate8to9(db);
+            else
+                steps[v](db);
+        }
         db.exec(QStringLiteral("delete from schema_version"));
     }
     db.exec(QStringLiteral("insert into schema_version(version) values(:v)"),
             {{QStringLiteral(":v"), kCurrentVersion}});
     tx.commit();
+    if (!unreadable.isEmpty())
+        errorlog::write(QStringLiteral("升级数据库"),
+                        QStringLiteral("%1 张消费单的开单时间无法识别，未计入每日营业汇总: %2")
+                            .arg(unreadable.size())
+                            .arg(unreadable.mid(0, 20).join(QStringLiteral(", "))));
+    return current;
 }
 
 } // namespace schema

@@ -13,12 +13,17 @@ namespace schema {
 // summaries (RptDay, RptLineDay, RptItemDay) and the triggers that mark their days stale. 6: the index of
 // the bills not handed over. 7: the kept day sums summed again with each line's share of the payable.
 // 8: the consumption window that wrote each line not yet placed (ConsumeDetail.XDDraft, XFDraft).
-inline constexpr int kCurrentVersion = 8;
+// 9: the kept day sums made whole: opening times only in full form, the server's TRUNCATE marks
+// every day stale, and every kept day dropped to be summed once again (kSumsRebuiltAt).
+inline constexpr int kCurrentVersion = 9;
+// A file migrated from an older version than this has no kept day sums: the program sums every
+// past day once, with progress, before the first report asks.
+inline constexpr int kSumsRebuiltAt = 9;
 
 // Brings the database up to the current version in one write transaction: on an empty file this
 // creates every table with its indexes and seed rows; an older file is migrated. A file of a newer
-// version is refused (DbError) and left untouched.
-void migrate(Database &db);
+// version is refused (DbError) and left untouched. Returns the version the file had (0: empty).
+int migrate(Database &db);
 
 // The schema version of the file: 0 for an empty file, -1 for tables without a version.
 int version(Database &db);

@@ -305,6 +305,10 @@ QStringList initStatements() {
         QStringLiteral("Delete from RebateInfo"),
         QStringLiteral("Delete from CustomerInfo where CustLX<>2 and CustomerName <>'无卡会员'"),
         QStringLiteral("Delete from K_Room"),
+        // The kept day sums go with the bills they were summed from.
+        QStringLiteral("Delete from RptLineDay"),
+        QStringLiteral("Delete from RptItemDay"),
+        QStringLiteral("Delete from RptDay"),
     };
 }
 

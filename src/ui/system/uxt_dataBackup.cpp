@@ -3,11 +3,13 @@
 
 #include "app/appcontext.h"
 #include "app/clock.h"
+#include "app/navigation.h"
 #include "app/uxt_checkuser.h"
 #include "common/forms.h"
 #include "common/guard.h"
 #include "common/modal.h"
 #include "common/outcomeview.h"
+#include "reports/daysummary.h"
 #include "system/backup.h"
 
 #include <QDir>
@@ -51,15 +53,18 @@ Tfrmxt_dataBackup::Tfrmxt_dataBackup(AppContext &ctx, QWidget *parent) : QDialog
 
     auto *okButton = forms::button(QStringLiteral("确定(&O)"), QStringLiteral("fbtnOk"), this);
     auto *cancel = forms::button(QStringLiteral("取消(&C)"), QStringLiteral("fbtnCancel"), this);
+    auto *verify = forms::button(QStringLiteral("核对营业汇总(&V)"), QStringLiteral("fbtnVerifySums"), this);
+    verify->setToolTip(QStringLiteral("按消费明细重新核对每日营业汇总，不符的日期重新汇总"));
     connect(m_backup, &QRadioButton::toggled, this, &Tfrmxt_dataBackup::modeChanged);
     connect(choose, &QPushButton::clicked, this, &Tfrmxt_dataBackup::chooseFile);
     connect(okButton, &QPushButton::clicked, this, &Tfrmxt_dataBackup::ok);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(verify, &QPushButton::clicked, this, &Tfrmxt_dataBackup::verifySums);
 
     auto *v = new QVBoxLayout(this);
     v->addWidget(modes);
     v->addWidget(m_folder);
-    v->addLayout(forms::buttonRow({okButton, cancel}));
+    v->addLayout(forms::buttonRow({verify, okButton, cancel}));
     modeChanged();
 }
 
@@ -121,6 +126,21 @@ void Tfrmxt_dataBackup::ok() {
         accept();
     else
         reject();
+}
+
+void Tfrmxt_dataBackup::verifySums() {
+    // The window's own permission, asked again here: the button is one more way in.
+    if (const Outcome allowed = navigation::permit(m_ctx, backup::kPurview); !allowed) {
+        outcome::show(m_ctx, this, allowed);
+        return;
+    }
+    daysummary::Check c;
+    if (!guard::run(m_ctx, QStringLiteral("核对营业汇总"), [&] { c = daysummary::verifyWithProgress(m_ctx); }))
+        return;
+    if (c.complete || c.days > 0)
+        m_ctx.WriteOpLog(backup::kPurview, oplog::kSuccess, c.text());
+    m_ctx.prompts->message(kTitle, c.differing.isEmpty() ? Prompts::Icon::Information : Prompts::Icon::Warning,
+                           c.text());
 }
 
 bool ShowDataBackup(AppContext &ctx, QWidget *parent) {

@@ -8,7 +8,8 @@ class QGroupBox;
 class QLineEdit;
 class QRadioButton;
 
-// "数据备份与恢复": backs the database up to a file, or restores it from one.
+// "数据备份与恢复": backs the database up to a file, or restores it from one; also checks the kept
+// day sums against the lines (核对营业汇总).
 class Tfrmxt_dataBackup : public QDialog {
     Q_OBJECT
 public:
@@ -16,6 +17,7 @@ public:
 
     void chooseFile(); // fbtnOpenFile
     void ok();         // fbtnOk
+    void verifySums(); // fbtnVerifySums: the kept day sums against the lines
     bool restored() const { return m_restored; }
 
 private:

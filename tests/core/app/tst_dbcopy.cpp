@@ -3,6 +3,7 @@
 #include "app/database.h"
 #include "app/dbcopy.h"
 #include "app/login.h"
+#include "reports/daysummary.h"
 #include "schema/schema.h"
 
 #include <QCoreApplication>
@@ -103,6 +104,32 @@ private slots:
         to.exec(QStringLiteral("insert into RptDay(Day) values('2026-11-30')"));
         to.exec(QStringLiteral("update ConsumeDetail set Num=2 where KHConsumeSN='S1'"));
         QCOMPARE(to.scalar(QStringLiteral("select count(*) from RptDay")).toInt(), 0);
+    }
+
+    // Given today, the copy sums every past day on the server once it is in, with progress: the
+    // first report there reads kept sums. A bill written in another form than the full opening
+    // time would have stopped the copy (the server refuses it); the file's upgrade wrote it in full.
+    void copySumsEveryPastDay() {
+        QTemporaryDir dir;
+        auto from = embeddedCentre(dir.filePath(QStringLiteral("centre.dat")));
+        from->exec(QStringLiteral("insert into ConsumeMaster(KHConsumeSN,ConsumeTime,JZDH) "
+                                  "values('S0','2026-11-20 09:00:00','S0')"));
+        EmptyServerDatabase target;
+        QVector<int> days;
+        dbcopy::copyAll(
+            *from, *target.db,
+            [&](const QString &table, int done, int total) {
+                if (table == QStringLiteral("每日营业汇总")) {
+                    QCOMPARE(total, 11);
+                    days << done;
+                }
+            },
+            QDate(2026, 12, 1));
+        QVERIFY(!days.isEmpty());
+        QCOMPARE(days.back(), 11);
+        QCOMPARE(daysummary::staleDays(*target.db, QDate(2026, 11, 20), QDate(2026, 11, 30)), 0);
+        QCOMPARE(target.db->scalar(QStringLiteral("select Cost from RptLineDay where Day='2026-11-30'")).toLongLong(),
+                 8846);
     }
 
     // A second copy into the same database is refused and changes nothing there.

@@ -347,8 +347,8 @@ private slots:
         QCOMPARE(kept.totals, lines.totals);
     }
 
-    // The program sums past days in short steps while it is idle: never while a dialog is open or a
-    // transaction is, never today, and the same sums as a report's own refresh.
+    // The program sums past days in short steps in the background: never today, and the same sums
+    // as a report's own refresh.
     void keeperSumsPastDaysInTheBackground() {
         TestApp app; // today is 2026-12-01
         Database &db = app.db();
@@ -361,20 +361,9 @@ private slots:
         settleAsCheckout(db);
         const auto kept = [&db] { return db.query(QStringLiteral("select count(*) from RptDay")).rows[0][0].toInt(); };
 
-        bool open = false;
         daysummary::Keeper keeper(*app.ctx);
-        keeper.setGate([&open] { return !open; });
         QSignalSpy finished(&keeper, &daysummary::Keeper::finished);
         keeper.start(1, 1);
-        open = true;
-        QTest::qWait(30);
-        QCOMPARE(kept(), 0);
-        open = false;
-        {
-            Transaction tx(db);
-            QTest::qWait(30);
-            QCOMPARE(kept(), 0);
-        }
         QTRY_COMPARE(finished.count(), 1);
         QVERIFY(!keeper.isActive());
         QCOMPARE(daysummary::staleDays(db, QDate(2026, 11, 20), QDate(2026, 11, 30)), 0);

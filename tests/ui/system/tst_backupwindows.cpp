@@ -6,6 +6,7 @@
 #include "app/uM_MHTSZ.h"
 #include "app/uTarvelxyMain.h"
 #include "app/uxt_checkuser.h"
+#include "reports/daysummary.h"
 #include "schema/schema.h"
 #include "system/backup.h"
 #include "system/uxt_InitData.h"
@@ -100,6 +101,40 @@ private slots:
     }
 
     // A refused restore: the file is named in the message, the window stays, nothing changes.
+    // 核对营业汇总: the kept day sums recounted from the lines, a drifted day mended and named, an
+    // oplog row; without the window's permission nothing is checked.
+    void checkingTheDaySums() {
+        TestApp app;
+        Database &db = app.db();
+        db.exec(QStringLiteral("insert into ConsumeMaster(KHConsumeSN,ConsumeTime,JZBZ,XFZL,JZDH,UserID,SJXFCJE) "
+                               "values('B1','2026-11-28 10:00:00',1,100,'B1','01',500)"));
+        db.exec(QStringLiteral("insert into ConsumeDetail(KHConsumeSN,ConItemName,Num,Cost,RealPay) "
+                               "values('B1','茶水',1,500,500)"));
+        daysummary::refresh(db, QDate(2026, 11, 28), QDate(2026, 11, 30));
+        db.exec(QStringLiteral("update RptLineDay set Paid=1"));
+
+        app.addOperator(QStringLiteral("07"), QStringLiteral("7"), {2015});
+        app.loginAs(QStringLiteral("07"));
+        Tfrmxt_dataBackup refused(*app.ctx);
+        QCOMPARE(child<QPushButton>(refused, "fbtnVerifySums")->accessibleName(), QStringLiteral("核对营业汇总"));
+        click(refused, "fbtnVerifySums");
+        QCOMPARE(app.prompts.lastText(), QStringLiteral("您没有数据备份恢复的权限!"));
+        QVERIFY(app.prompts.progressTexts.isEmpty());
+        QCOMPARE(db.scalar(QStringLiteral("select Paid from RptLineDay")).toInt(), 1);
+
+        app.loginAs(QStringLiteral("admin"));
+        Tfrmxt_dataBackup w(*app.ctx);
+        click(w, "fbtnVerifySums");
+        QCOMPARE(app.prompts.progressTexts, QStringList{QStringLiteral("正在核对每日营业汇总，请稍候...")});
+        QCOMPARE(app.prompts.lastText(),
+                 QStringLiteral("核对完成：共 4 天，其中 1 天的汇总与消费明细不符，已重新汇总 (2026-11-28)。"));
+        QCOMPARE(db.scalar(QStringLiteral("select Paid from RptLineDay")).toInt(), 500);
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from OpLog where PurviewID=2030 and Description=:d"),
+                           {{QStringLiteral(":d"), app.prompts.lastText()}})
+                     .toInt(),
+                 1);
+    }
+
     void restoreOfAForeignFileIsRefused() {
         if (TestApp::onServer())
             QSKIP("restoring a file is for the embedded database");
