@@ -3,6 +3,7 @@
 
 #include "app/appcontext.h"
 #include "app/clock.h"
+#include "app/prompts.h"
 #include "app/uxt_checkuser.h"
 #include "common/forms.h"
 #include "common/guard.h"
@@ -104,7 +105,23 @@ void Tfrmxt_dataBackup::ok() {
     Outcome o;
     const bool ran = guard::run(m_ctx, windowTitle(), [&] {
         const Confirm ask = confirmThroughPrompts(m_ctx, Prompts::Button::Yes, kTitle);
-        o = restoring ? backup::restore(m_ctx, file, ask) : backup::backup(m_ctx, file, ask);
+        if (!restoring) {
+            o = backup::backup(m_ctx, file, ask);
+            return;
+        }
+        // A large file is copied and checked for minutes: progress with 取消 until the question,
+        // then again while the data is replaced.
+        std::unique_ptr<ProgressReport> progress;
+        const auto report = [&](int done, int total) {
+            if (!progress)
+                progress = m_ctx.prompts->progress(QStringLiteral("正在恢复数据，请稍候..."), total);
+            return progress->step(done);
+        };
+        const Confirm askAfterCheck = [&](const QString &question) {
+            progress.reset();
+            return ask(question);
+        };
+        o = backup::restore(m_ctx, file, askAfterCheck, report);
     });
     if (!ran || (!o.ok && o.message.isEmpty()))
         return;
