@@ -5,6 +5,10 @@
 #include <QDate>
 #include <QDateTime>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 DbError::DbError(const QString &message, Kind kind, QString statement)
     : std::runtime_error(message.toStdString()), m_kind(kind), m_statement(std::move(statement)) {}
 
@@ -357,4 +361,10 @@ SqlFilter likeFilter(const QString &column, const QString &param, const QString 
     // like ignores case in the embedded engine and not on the server; lower() on both sides makes
     // the two agree.
     return {QStringLiteral("lower(%1) like lower(%2) escape '\\'").arg(column, p), {{p, likePrefix(typed)}}};
+}
+
+void DbBackend::releaseMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0); // freed result rows stay resident until the allocator hands them back
+#endif
 }

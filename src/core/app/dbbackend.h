@@ -46,7 +46,9 @@ public:
     virtual QString cipherVersion() = 0;
     virtual void backupTo(const QString &target, const std::function<void(int, int)> &progress) = 0;
     virtual void checkpoint() = 0;
-    virtual void restoreFrom(const QString &source, const std::function<void(int, int)> &progress) = 0;
+    // Gives back what a long read left behind: the engine's cache of this connection and the heap
+    // the program no longer uses (a report window closed).
+    virtual void releaseMemory();
     // The engine's own connection (sqlite3 * or PGconn *), for the benchmarks' statement tracing only.
     virtual void *nativeHandle() const = 0;
 };

@@ -398,9 +398,6 @@ public:
         throw DbError(QStringLiteral("服务器上的数据库不能复制为文件，请在备份窗口用 pg_dump 备份。"),
                       DbError::Kind::Other);
     }
-    void restoreFrom(const QString &, const std::function<void(int, int)> &) override {
-        throw DbError(QStringLiteral("服务器上的数据库不能从文件恢复，请用 pg_restore 恢复。"), DbError::Kind::Other);
-    }
 
     PGconn *m_conn;
     QString m_describe;

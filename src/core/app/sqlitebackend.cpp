@@ -235,10 +235,13 @@ public:
     }
 
     void checkpoint() override { execScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); }
+    void releaseMemory() override {
+        sqlite3_db_release_memory(m_db);
+        DbBackend::releaseMemory();
+    }
     void *nativeHandle() const override { return m_db; }
 
     void backupTo(const QString &target, const std::function<void(int, int)> &progress) override;
-    void restoreFrom(const QString &source, const std::function<void(int, int)> &progress) override;
 
     sqlite3 *m_db;
     QString m_path;
@@ -303,41 +306,6 @@ void SqliteBackend::backupTo(const QString &target, const std::function<void(int
     tmpFile.setAutoRemove(false); // it has become the target
 }
 
-void SqliteBackend::restoreFrom(const QString &source, const std::function<void(int, int)> &progress) {
-    if (inTransaction())
-        throw DbError(QStringLiteral("restore inside an open transaction"));
-    sqlite3 *src = nullptr;
-    const QByteArray file = QFile::encodeName(source);
-    int rc = sqlite3_open_v2(file.constData(), &src, SQLITE_OPEN_READWRITE, nullptr);
-    struct Close {
-        sqlite3 *&db;
-        ~Close() { sqlite3_close_v2(db); }
-    } closeSource{src};
-    if (rc != SQLITE_OK)
-        fail(src, rc);
-    sqlite3_busy_timeout(src, Database::kBusyTimeoutMs);
-    const QByteArray key = m_password.toUtf8();
-    if (sqlite3_key(src, key.constData(), static_cast<int>(key.size())) != SQLITE_OK)
-        fail(src, SQLITE_ERROR);
-    sqlite3_backup *copy = sqlite3_backup_init(m_db, "main", src, "main");
-    if (!copy)
-        fail(m_db, sqlite3_errcode(m_db));
-    // The destination's write transaction stays open from the first step to the last and commits
-    // only with it; finishing early rolls it back.
-    do {
-        rc = sqlite3_backup_step(copy, 1024);
-        if (progress && (rc == SQLITE_OK || rc == SQLITE_DONE)) {
-            const int total = sqlite3_backup_pagecount(copy);
-            progress(total - sqlite3_backup_remaining(copy), total);
-        }
-    } while (rc == SQLITE_OK); // a lock held too long ends it as Busy, rolled back
-    const int finished = sqlite3_backup_finish(copy);
-    if (rc != SQLITE_DONE)
-        fail(m_db, rc);
-    if (finished != SQLITE_OK)
-        fail(m_db, finished);
-}
-
 } // namespace
 
 namespace dbbackend {
@@ -388,7 +356,9 @@ std::unique_ptr<DbBackend> openOnce(const QString &path, const QString &password
             throw DbError(QStringLiteral("数据库密码不匹配，或该文件不是本程序的数据库。"), DbError::Kind::Corrupt);
         throw;
     }
-    db->execScript(QStringLiteral("PRAGMA cache_size=-262144; PRAGMA temp_store=MEMORY"));
+    // 16 MiB of page cache per connection: the reports read a year no slower than with more, and
+    // what a larger cache fills stays resident for as long as the program runs.
+    db->execScript(QStringLiteral("PRAGMA cache_size=-16384; PRAGMA temp_store=MEMORY"));
     const QString mode = db->scalar(QStringLiteral("PRAGMA journal_mode=WAL")).toString();
     if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         throw DbError(QStringLiteral("无法启用数据库的预写日志 (journal_mode=%1)").arg(mode), DbError::Kind::IO);

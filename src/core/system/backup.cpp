@@ -3,11 +3,11 @@
 #include "app/appcontext.h"
 #include "app/database.h"
 #include "app/datamodule.h"
-#include "app/dbrestore.h"
 #include "app/errorlog.h"
 #include "app/instancelock.h"
 #include "app/passwords.h"
 #include "app/serverbackup.h"
+#include "reports/daysummary.h"
 #include "schema/schema.h"
 
 #include <QDir>
@@ -17,6 +17,9 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
 
 namespace backup {
 
@@ -50,6 +53,88 @@ void log(AppContext &ctx, int purview, const QString &result, const QString &tex
 
 bool embedded(const AppContext &ctx) {
     return ctx.database().engine() == Database::Engine::Embedded;
+}
+
+// Copies file to copy a few MiB at a time, following state (the bytes copied; a cancel stops it).
+Outcome copyFile(const QString &file, const QString &copy, CheckState *state) {
+    QFile in(file);
+    QFile out(copy);
+    if (!in.open(QIODevice::ReadOnly))
+        return sysRefusal(QStringLiteral("无法读取备份文件 %1 !").arg(QDir::toNativeSeparators(file)));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return sysRefusal(QStringLiteral("无法在数据目录中写入临时文件，不能恢复!"), Prompts::Icon::Error);
+    if (state)
+        state->total = in.size();
+    for (;;) {
+        if (state && state->cancel)
+            return Outcome::declined();
+        const QByteArray chunk = in.read(4 << 20);
+        if (chunk.isEmpty())
+            break;
+        if (out.write(chunk) != chunk.size())
+            return sysRefusal(QStringLiteral("无法在数据目录中写入临时文件，不能恢复!"), Prompts::Icon::Error);
+        if (state)
+            state->copied += chunk.size();
+    }
+    if (in.error() != QFileDevice::NoError)
+        return sysRefusal(QStringLiteral("无法读取备份文件 %1 !").arg(QDir::toNativeSeparators(file)));
+    if (!out.flush())
+        return sysRefusal(QStringLiteral("无法在数据目录中写入临时文件，不能恢复!"), Prompts::Icon::Error);
+    return Outcome::success();
+}
+
+// Runs work on a thread of its own while this thread reports progress every few milliseconds, so
+// that the window thread paints and takes "取消" meanwhile. progress gets how far work is (per
+// mille) from along() and says false to cancel, which work follows through cancel.
+template <typename T>
+T aside(const std::function<T()> &work, const std::function<int()> &along, const RestoreProgress &progress,
+        std::atomic<bool> &cancel) {
+    auto done = std::async(std::launch::async, work);
+    while (done.wait_for(std::chrono::milliseconds(40)) != std::future_status::ready)
+        if (progress && !cancel && !progress(along(), kRestoreSteps))
+            cancel = true;
+    return done.get();
+}
+
+// Puts the checked copy in place of the live file: the connection closes (the write-ahead log
+// goes into the file and away), the live file steps aside, the copy takes its name, and the new
+// connection opens; any failure puts the live file back and opens it again. Throws DbError when
+// even that fails.
+void replaceFile(AppContext &ctx, const QString &copy) {
+    const QString live = ctx.databasePath();
+    const QString aside = live + QStringLiteral(".before-restore");
+    ctx.db.reset();
+    QFile::remove(aside);
+    for (const QString &companion : {QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(copy + companion);
+    const auto reopen = [&ctx] {
+        auto fresh = datamodule::connectDatabase(ctx);
+        schema::migrate(*fresh);
+        serverinstance::hold(*fresh);
+        ctx.db = std::move(fresh);
+    };
+    if (!QFile::rename(live, aside)) {
+        reopen();
+        throw DbError(QStringLiteral("无法替换数据库文件 ") + QDir::toNativeSeparators(live), DbError::Kind::IO);
+    }
+    // A log or shared-memory file left of the old data must never meet the restored file.
+    for (const QString &companion : {QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(live + companion);
+    if (QFile::rename(copy, live)) {
+        try {
+            reopen();
+            QFile::remove(aside);
+            return;
+        } catch (const DbError &e) {
+            errorlog::write(QStringLiteral("恢复后打开数据库"), e);
+            QFile::remove(live);
+        }
+    }
+    for (const QString &companion : {QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(live + companion);
+    QFile::rename(aside, live);
+    reopen();
+    throw DbError(QStringLiteral("无法用备份文件替换数据库文件 ") + QDir::toNativeSeparators(live), DbError::Kind::IO);
 }
 
 // Alone with the database for the life of the scope: no other program has the file open, or no
@@ -130,14 +215,16 @@ QStringList liveTables(Database &db) {
 }
 
 Outcome checkBackupFile(const QString &file, const QString &password, const QStringList &tables,
-                        const QString &workCopy) {
+                        const QString &workCopy, CheckState *state) {
     if (!QFileInfo(file).isFile())
         return sysRefusal(QStringLiteral("找不到备份文件 %1 !").arg(QDir::toNativeSeparators(file)));
     QTemporaryDir scratch;
     const QString copy = workCopy.isEmpty() ? scratch.filePath(QStringLiteral("check.dat")) : workCopy;
     removeWithCompanions(copy);
-    if (!QFile::copy(file, copy))
-        return sysRefusal(QStringLiteral("无法读取备份文件 %1 !").arg(QDir::toNativeSeparators(file)));
+    if (const Outcome copied = copyFile(file, copy, state); !copied) {
+        removeWithCompanions(copy);
+        return copied;
+    }
     struct Cleanup {
         QString path;
         bool keep;
@@ -159,7 +246,10 @@ Outcome checkBackupFile(const QString &file, const QString &password, const QStr
     }
     Outcome verdict = Outcome::success();
     try {
-        const RowSet check = db->query(QStringLiteral("PRAGMA integrity_check"));
+        // Every page is read and decrypted and every table's records checked; what the full
+        // check adds (every index against its table) costs as much again and the engine
+        // rebuilds nothing from it.
+        const RowSet check = db->query(QStringLiteral("PRAGMA quick_check"));
         if (check.size() != 1 || check.rows[0][0].toString() != QLatin1String("ok")) {
             verdict = sysRefusal(kDamaged);
         } else {
@@ -202,7 +292,7 @@ Outcome checkBackupFile(const QString &file, const QString &password, const QStr
     return verdict;
 }
 
-Outcome restore(AppContext &ctx, const QString &source, const Confirm &confirm, const Progress &progress) {
+Outcome restore(AppContext &ctx, const QString &source, const Confirm &confirm, const RestoreProgress &progress) {
     if (Outcome named = checkName(source, true); !named)
         return named;
     const bool file = embedded(ctx);
@@ -215,52 +305,81 @@ Outcome restore(AppContext &ctx, const QString &source, const Confirm &confirm, 
         if (!work.open())
             return sysRefusal(QStringLiteral("无法在数据目录中写入临时文件，不能恢复!"), Prompts::Icon::Error);
         work.close();
-        const Outcome checked = checkBackupFile(source, datamodule::databasePassword(ctx.appDir),
-                                                liveTables(ctx.database()), work.fileName());
+        // Copied and checked on a thread of its own: a large file takes minutes.
+        CheckState state;
+        const QString password = datamodule::databasePassword(ctx.appDir);
+        const QStringList tables = liveTables(ctx.database());
+        const QString workName = work.fileName();
+        const Outcome checked = aside<Outcome>(
+            [&] { return checkBackupFile(source, password, tables, workName, &state); },
+            [&state] {
+                // The copy is most of the way; the check reads the copy once more.
+                const qint64 total = std::max<qint64>(1, state.total);
+                return static_cast<int>(kRestoreSteps * 6 / 10 * std::min<qint64>(state.copied, total) / total);
+            },
+            progress, state.cancel);
+        if (state.cancel) {
+            removeWithCompanions(workName);
+            return sysRefusal(QStringLiteral("已取消恢复，数据库未作改动。"));
+        }
         if (!checked)
             return checked;
+        if (progress)
+            progress(kRestoreSteps * 9 / 10, kRestoreSteps);
     } else if (!QFileInfo(source).isFile()) {
         return sysRefusal(QStringLiteral("找不到备份文件 %1 !").arg(QDir::toNativeSeparators(source)));
     }
     struct Cleanup {
         QString path;
         ~Cleanup() {
-            if (!path.isEmpty()) {
-                QFile::remove(path + QStringLiteral("-wal"));
-                QFile::remove(path + QStringLiteral("-shm"));
-            }
+            if (!path.isEmpty())
+                removeWithCompanions(path); // gone already when it took the live file's place
         }
     } cleanup{file ? work.fileName() : QString()};
 
     if (!confirm(QStringLiteral("是否要执行恢复操作?")))
         return Outcome::declined();
+    // The day-sum keepers let go of the old data and start again on the restored data when this
+    // function returns.
+    const daysummary::Paused keepersPaused;
+    Outcome result = Outcome::success(QStringLiteral("恢复数据库文件成功!"));
     try {
         if (file) {
-            dbrestore::fromFile(ctx.database(), work.fileName(), progress);
+            replaceFile(ctx, work.fileName());
         } else {
             const auto server = datamodule::serverSettings(ctx.appDir);
             serverbackup::restore(ctx.database(), server.value_or(Database::Server{}),
-                                  datamodule::databasePassword(ctx.appDir), source, progress);
+                                  datamodule::databasePassword(ctx.appDir), source, [&progress](int done, int total) {
+                                      if (progress && total > 0)
+                                          progress(static_cast<int>(qint64(kRestoreSteps) * done / total),
+                                                   kRestoreSteps);
+                                  });
         }
     } catch (const DbError &e) {
         errorlog::write(QStringLiteral("恢复数据库"), e);
+        if (!ctx.db) {
+            // Neither the restored file nor the old one opens again.
+            Outcome lost = sysRefusal(QStringLiteral("数据库连接异常!"), Prompts::Icon::Error);
+            lost.value = kRestored;
+            return lost;
+        }
         log(ctx, kLogPurview, oplog::kFailure, QStringLiteral("恢复数据库失败.源数据库名:[%1]").arg(source));
         return sysRefusal(QStringLiteral("备份数据库文件失败!"), Prompts::Icon::Error);
     }
-    // The data is the restored one from here on, on this connection too; a fresh connection drops
-    // everything the old one had cached about the file.
-    Outcome result = Outcome::success(QStringLiteral("恢复数据库文件成功!"));
-    try {
-        auto fresh = datamodule::connectDatabase(ctx);
-        schema::migrate(*fresh);
-        if (!file)
+    if (!file) {
+        // The data is the restored one from here on, on this connection too; a fresh connection
+        // drops everything the old one had cached about the database.
+        try {
+            auto fresh = datamodule::connectDatabase(ctx);
+            schema::migrate(*fresh);
             serverinstance::endAlone(ctx.database()); // else the new session's shared lock is refused
-        serverinstance::hold(*fresh);
-        // No window keeps the old connection: they all reach the database through the context.
-        ctx.db = std::move(fresh);
-    } catch (const DbError &e) {
-        errorlog::write(QStringLiteral("恢复后重新连接数据库"), e);
-        result = sysRefusal(QStringLiteral("数据库连接异常!"), Prompts::Icon::Error);
+            serverinstance::hold(*fresh);
+            // No window keeps the old connection: they all reach the database through the context.
+            ctx.db = std::move(fresh);
+        } catch (const DbError &e) {
+            errorlog::write(QStringLiteral("恢复后重新连接数据库"), e);
+            result = sysRefusal(QStringLiteral("数据库连接异常!"), Prompts::Icon::Error);
+        }
     }
     result.value = kRestored;
     log(ctx, kLogPurview, oplog::kSuccess, QStringLiteral("恢复数据库成功.源数据库名:[%1]").arg(source));
@@ -269,6 +388,8 @@ Outcome restore(AppContext &ctx, const QString &source, const Confirm &confirm, 
     } catch (const DbError &e) {
         errorlog::write(QStringLiteral("恢复后读取系统设置"), e);
     }
+    if (progress)
+        progress(kRestoreSteps, kRestoreSteps);
     return result;
 }
 

@@ -4,7 +4,9 @@
 
 #include <QDate>
 #include <QString>
+#include <QtGlobal>
 
+#include <atomic>
 #include <functional>
 
 class AppContext;
@@ -24,6 +26,17 @@ inline constexpr int kLogPurview = 4050;  // backup and restore log rows
 inline constexpr int kInitPurview = 2031; // 系统初始化
 
 using Progress = std::function<void(int done, int total)>;
+// A restore's progress: done of total steps; false asks to stop (heeded while the file is copied
+// and checked, before anything is replaced).
+using RestoreProgress = std::function<bool(int done, int total)>;
+inline constexpr int kRestoreSteps = 1000;
+
+// Shared with the thread that copies and checks a backup file.
+struct CheckState {
+    std::atomic<qint64> total{0};  // bytes to copy
+    std::atomic<qint64> copied{0}; // bytes copied
+    std::atomic<bool> cancel{false};
+};
 
 // The name the save dialog proposes: "VipData" and the date ("VipData2026-12-01").
 QString proposedName(const QDate &today);
@@ -43,20 +56,24 @@ Outcome backup(AppContext &ctx, const QString &target, const Confirm &confirm, c
 // the live database's tables: each must be there with at least its columns. A refusal names what
 // is wrong. The file itself is never written: the check works on a copy (kept at workCopy when
 // given, for the restore to use; removed otherwise).
+// state, when given, follows the copy and can cancel it (the outcome is then declined). Safe to run
+// on a thread of its own: it opens only the copy.
 Outcome checkBackupFile(const QString &file, const QString &password, const QStringList &tables,
-                        const QString &workCopy = {});
+                        const QString &workCopy = {}, CheckState *state = nullptr);
 // The tables and their columns that checkBackupFile looks for, as the live database has them.
 QStringList liveTables(Database &db);
 
-// 数据恢复: name check, another program holding the database, the file check, the question
-// "是否要执行恢复操作?", then the live data is replaced in one step, a fresh connection opened, the
+// 数据恢复: name check, another program holding the database, the file check (copied and checked
+// on a thread of its own while progress is reported; cancelled: "已取消恢复，数据库未作改动。"), the
+// question "是否要执行恢复操作?", then the live data is replaced in one step (the embedded file: the
+// checked copy renamed over the closed file), a fresh connection opened, the
 // log row 4050 "恢复数据库成功.源数据库名:[file]" written into the restored data and the settings
 // loaded again ("恢复数据库文件成功!"). Every refusal before the replacement leaves the database
 // untouched. A failed replacement logs 4050 "恢复数据库失败.源数据库名:[file]" and says
 // "备份数据库文件失败!"; a connection that cannot be opened again says "数据库连接异常!" (the old
 // one, on the restored data, stays in use). Both carry the value kRestored: the operator must
 // log in again.
-Outcome restore(AppContext &ctx, const QString &source, const Confirm &confirm, const Progress &progress = {});
+Outcome restore(AppContext &ctx, const QString &source, const Confirm &confirm, const RestoreProgress &progress = {});
 
 extern const QString kRestored;
 

@@ -11,6 +11,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -85,6 +86,11 @@ void TfrmM_MHTSZ::ApplyPermissions() {
 }
 
 void TfrmM_MHTSZ::openTile(const QString &objectName) {
+    // One window at a time from the tiles: a second click (a double-click's second half) that
+    // arrives while the first one's window loads or runs is dropped, not queued for later.
+    if (m_opening)
+        return;
+    const QScopedValueRollback<bool> opening(m_opening, true);
     // The right is checked when the tile is used, not only when it was enabled: the page may have
     // been built for another operator.
     for (const navigation::Tile &tile : navigation::backOfficeTiles()) {

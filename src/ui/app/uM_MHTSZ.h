@@ -22,4 +22,5 @@ private:
     AppContext &m_ctx;
     const TileRegistry &m_registry;
     QTabWidget *m_tabs;
+    bool m_opening = false;
 };

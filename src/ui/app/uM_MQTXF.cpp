@@ -12,6 +12,7 @@
 #include "common/datagrid.h"
 #include "common/forms.h"
 #include "common/guard.h"
+#include "common/longjob.h"
 #include "common/outcomeview.h"
 #include "frontdesk/billing.h"
 #include "frontdesk/boardicons.h"
@@ -441,6 +442,7 @@ void TfrmM_MQTXF::UpdateSPZT2(const QString &card, int state) {
                 bill = c->bill;
         showLines(bill);
     } catch (...) {
+        guard::logOnly(QStringLiteral("读取消费记录"), std::current_exception());
     }
 }
 
@@ -449,6 +451,7 @@ bool TfrmM_MQTXF::UpdateSPZT(const QString &card, int state, std::initializer_li
     try {
         changed = handcards::changeState(m_ctx.database(), card, state, from);
     } catch (...) {
+        guard::logOnly(QStringLiteral("更改手牌状态"), std::current_exception());
         m_ctx.prompts->error(kStateChangeFailed);
         return false;
     }
@@ -667,8 +670,9 @@ void TfrmM_MQTXF::reservationTick() {
         ++m_ticks;
         return;
     }
-    // Never ask over another window the operator is working in: try again in a minute.
-    if (QApplication::activeModalWidget()) {
+    // Never ask over another window the operator is working in, nor while a long job runs: try
+    // again in a minute.
+    if (QApplication::activeModalWidget() || longjob::running()) {
         m_ticks = 0;
         return;
     }

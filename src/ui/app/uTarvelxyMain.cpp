@@ -10,6 +10,7 @@
 #include "app/uM_MHTSZ.h"
 #include "app/uM_MQTXF.h"
 #include "common/forms.h"
+#include "common/longjob.h"
 #include "common/modal.h"
 #include "common/outcomeview.h"
 
@@ -214,6 +215,8 @@ void TfrmTarvelxyMain::publishClientArea() {
 }
 
 void TfrmTarvelxyMain::keepAlive() {
+    if (longjob::running())
+        return; // the next turn
     if (!m_ctx.sms.loggedIn || !m_ctx.gateway || m_ctx.sms.handle == 0)
         return;
     const QDateTime now = m_ctx.clock->now();
@@ -299,6 +302,7 @@ void TfrmTarvelxyMain::closeEvent(QCloseEvent *e) {
         progress.setWindowTitle(QStringLiteral("系统提示"));
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(300);
+        const longjob::Scope job(&progress); // setValue() pumps events: for this dialog only
         datamodule::backupOnExit(m_ctx, [&progress](int done, int total) {
             progress.setMaximum(total);
             progress.setValue(done);

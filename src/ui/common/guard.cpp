@@ -59,6 +59,10 @@ QString messageFor(const QString &what, std::exception_ptr error) {
     return text(what, kindOf(error));
 }
 
+void logOnly(const QString &what, std::exception_ptr error) {
+    log(what, error);
+}
+
 void report(Prompts &prompts, const QString &what, std::exception_ptr error) {
     const DbError::Kind kind = log(what, error);
     prompts.message(QStringLiteral("提示"), Prompts::Icon::Error, text(what, kind));

@@ -20,6 +20,10 @@ QString messageFor(const QString &what, std::exception_ptr error);
 // Logs the failure and shows the message through the prompts.
 void report(Prompts &prompts, const QString &what, std::exception_ptr error);
 
+// Logs the failure only, for a failure the operator is told about otherwise (or that leaves the
+// screen as it was and must still leave its line).
+void logOnly(const QString &what, std::exception_ptr error);
+
 // Runs fn; false when it threw (the failure has then been logged and shown).
 bool run(AppContext &ctx, const QString &what, const std::function<void()> &fn);
 // The same for code that has no application context: the message is a Qt message box.

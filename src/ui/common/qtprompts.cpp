@@ -1,5 +1,7 @@
 #include "common/qtprompts.h"
 
+#include "common/longjob.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -27,12 +29,15 @@ QMessageBox::Icon toQt(Prompts::Icon icon) {
     }
 }
 
-// A progress dialog with "取消"; it shows only once the task has run for a moment.
+// A progress dialog with "取消"; it shows only once the task has run for half a second, and
+// closes with this object, when the task ends. While it lives the task owns the program: events
+// are pumped for the dialog alone (longjob).
 class DialogProgress : public ProgressReport {
 public:
     DialogProgress(const QString &text, qint64 total)
         : m_dialog(text, QStringLiteral("取消"), 0, static_cast<int>(std::min<qint64>(total, 1'000'000'000)),
-                   parentWindow()) {
+                   parentWindow()),
+          m_job(&m_dialog) {
         m_dialog.setObjectName(QStringLiteral("dlgProgress"));
         m_dialog.setWindowTitle(QStringLiteral("提示"));
         m_dialog.setWindowModality(Qt::ApplicationModal);
@@ -49,6 +54,7 @@ public:
 
 private:
     QProgressDialog m_dialog;
+    longjob::Scope m_job;
 };
 } // namespace
 

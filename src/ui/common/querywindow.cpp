@@ -3,6 +3,7 @@
 
 #include "app/appcontext.h"
 #include "app/clock.h"
+#include "app/dbbackend.h"
 #include "app/prompts.h"
 #include "common/datagrid.h"
 #include "common/forms.h"
@@ -69,6 +70,14 @@ QueryWindow::QueryWindow(AppContext &ctx, const QString &caption, const QStringL
     resize(820, 520);
 }
 
+QueryWindow::~QueryWindow() {
+    // The grids' rows go first, then what the engine and the heap kept of them.
+    for (const Page &p : m_pages)
+        p.grid->gridModel()->setRows({});
+    if (m_ctx.db)
+        m_ctx.database().backend().releaseMemory();
+}
+
 DataGrid *QueryWindow::addGrid(const QString &tabCaption, const QString &objectName, const QStringList &titleLines,
                                const QString &exportName) {
     auto *grid = new DataGrid(m_tabs);
@@ -129,7 +138,13 @@ void QueryWindow::runShowingBusy(const std::function<void()> &fn) {
 }
 
 void QueryWindow::guardedQuery(const std::function<void()> &fn) {
-    guard::run(m_ctx, QStringLiteral("查询"), [this, &fn] { runShowingBusy(fn); });
+    if (!guard::run(m_ctx, QStringLiteral("查询"), [this, &fn] { runShowingBusy(fn); }))
+        clearResults();
+}
+
+void QueryWindow::clearResults() {
+    for (const Page &p : m_pages)
+        p.grid->gridModel()->setRows({});
 }
 
 bool QueryWindow::summariseDays(const QDate &from, const QDate &to) {
@@ -139,8 +154,11 @@ bool QueryWindow::summariseDays(const QDate &from, const QDate &to) {
             progress = m_ctx.prompts->progress(QStringLiteral("正在汇总每日营业数据，请稍候..."), total);
         return progress->step(days);
     });
-    if (!done)
+    progress.reset(); // the dialog closes with the work, before anything else is said
+    if (!done) {
+        clearResults();
         m_ctx.prompts->info(QStringLiteral("查询已取消。"));
+    }
     return done;
 }
 

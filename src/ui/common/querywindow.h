@@ -28,6 +28,8 @@ public:
     // exportName is the historic file name ("hycxkye_data.xls"); the workbook is written as .xlsx.
     QueryWindow(AppContext &ctx, const QString &caption, const QStringList &titleLines, const QString &exportName,
                 QWidget *parent = nullptr);
+    // The cache and heap a long result filled go back when the window closes.
+    ~QueryWindow() override;
 
     // Adds a grid on a tab of its own; the first grid's tab is captioned after the window.
     DataGrid *addGrid(const QString &tabCaption, const QString &objectName, const QStringList &titleLines,
@@ -54,12 +56,17 @@ protected:
     // Replaces the grids' rows from the filters.
     virtual void runQuery() = 0;
     // Runs a query of the window (one tab's own button) as "查询(&Q)" does: under guard, with the
-    // wait cursor and the status text shown until it returns.
+    // wait cursor and the status text shown until it returns; a failure clears the results.
     void guardedQuery(const std::function<void()> &fn);
     // Brings the day sums of from..to up to date (reports/daysummary) before a report that reads
     // them, with a progress dialog that can stop it when many days must be summed again. False
-    // when the person stopped it: the report is not run then.
+    // when the person stopped it: the report is not run then, the results are cleared and
+    // "查询已取消。" is said.
     bool summariseDays(const QDate &from, const QDate &to);
+    // Empties every result the window shows (grids, their footers; a derived window adds its
+    // charts and figures), so that a cancelled or failed query never leaves the last query's
+    // figures under the new filters.
+    virtual void clearResults();
     // Called once before the first query when the window is shown (default dates, hidden panels).
     virtual void prepareFirstShow() {}
     void firstLoad() override;

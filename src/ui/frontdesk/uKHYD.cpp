@@ -7,6 +7,7 @@
 #include "app/prompts.h"
 #include "common/forms.h"
 #include "common/guard.h"
+#include "common/longjob.h"
 #include "common/modal.h"
 #include "common/outcomeview.h"
 #include "frontdesk/billing.h"
@@ -153,7 +154,10 @@ TfrmKHYD::TfrmKHYD(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ct
 
     m_timer = new QTimer(this);
     m_timer->setInterval(1000);
-    connect(m_timer, &QTimer::timeout, this, [this] { guard::run(m_ctx, QStringLiteral("预订"), [this] { tick(); }); });
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        if (!longjob::running())
+            guard::run(m_ctx, QStringLiteral("预订"), [this] { tick(); });
+    });
     showHeld(false);
 }
 

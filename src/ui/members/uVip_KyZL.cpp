@@ -7,6 +7,7 @@
 #include "common/forms.h"
 #include "common/guard.h"
 #include "common/listpage.h"
+#include "common/longjob.h"
 #include "common/modal.h"
 #include "common/outcomeview.h"
 #include "members/memberimport.h"
@@ -122,6 +123,7 @@ void TfrmVip_KyZL::otherClicked() {
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     progress.setAutoReset(false);
+    const longjob::Scope job(&progress); // setValue() pumps events: for this dialog only
     const Outcome o = members::importMembers(m_ctx, path, [&progress](int done, int total) {
         progress.setMaximum(total);
         progress.setValue(done);

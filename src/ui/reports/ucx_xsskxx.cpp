@@ -114,6 +114,14 @@ void Tfrmcx_xsskxx::runQuery() {
     fillChart();
 }
 
+void Tfrmcx_xsskxx::clearResults() {
+    QueryWindow::clearResults();
+    QChart *chart = m_chartView->chart();
+    chart->removeAllSeries();
+    for (QAbstractAxis *axis : chart->axes())
+        chart->removeAxis(axis);
+}
+
 void Tfrmcx_xsskxx::fillChart() {
     if (!summariseDays(m_from->date(), m_to->date()))
         return;

@@ -25,6 +25,7 @@ public:
 protected:
     void runQuery() override;
     void prepareFirstShow() override;
+    void clearResults() override;
 
 private:
     bool onChartTab() const;

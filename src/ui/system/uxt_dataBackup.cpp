@@ -4,6 +4,7 @@
 #include "app/appcontext.h"
 #include "app/clock.h"
 #include "app/navigation.h"
+#include "app/prompts.h"
 #include "app/uxt_checkuser.h"
 #include "common/forms.h"
 #include "common/guard.h"
@@ -109,11 +110,35 @@ void Tfrmxt_dataBackup::ok() {
     Outcome o;
     const bool ran = guard::run(m_ctx, windowTitle(), [&] {
         const Confirm ask = confirmThroughPrompts(m_ctx, Prompts::Button::Yes, kTitle);
-        o = restoring ? backup::restore(m_ctx, file, ask) : backup::backup(m_ctx, file, ask);
+        if (!restoring) {
+            o = backup::backup(m_ctx, file, ask);
+            return;
+        }
+        // A large file is copied and checked for minutes: progress with 取消 until the question,
+        // then again while the data is replaced.
+        std::unique_ptr<ProgressReport> progress;
+        const auto report = [&](int done, int total) {
+            if (!progress)
+                progress = m_ctx.prompts->progress(QStringLiteral("正在恢复数据，请稍候..."), total);
+            return progress->step(done);
+        };
+        const Confirm askAfterCheck = [&](const QString &question) {
+            progress.reset();
+            return ask(question);
+        };
+        o = backup::restore(m_ctx, file, askAfterCheck, report);
     });
     if (!ran || (!o.ok && o.message.isEmpty()))
         return;
     m_ctx.prompts->message(kTitle, o.icon, o.message);
+    if (restoring && o.ok) {
+        // The sums kept in the restored data are compared with its lines once, before anyone
+        // reads a report from them; days that differ are summed again and named.
+        daysummary::Check c;
+        if (guard::run(m_ctx, QStringLiteral("核对营业汇总"), [&] { c = daysummary::verifyWithProgress(m_ctx); }) &&
+            !c.differing.isEmpty())
+            m_ctx.prompts->message(kTitle, Prompts::Icon::Warning, c.text());
+    }
     if (restoring) {
         // The data is another now: the window closes and the operator logs in again.
         if (o.value == backup::kRestored) {

@@ -8,9 +8,13 @@
 #include "schema/schema.h"
 #include "system/backup.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -130,9 +134,22 @@ private slots:
         app.ctx->settings.consumeCopies = 5;
 
         asked.clear();
-        const Outcome r = backup::restore(*app.ctx, file, [&](const QString &q) { return asked << q, true; });
+        QVector<int> steps;
+        const Outcome r = backup::restore(
+            *app.ctx, file, [&](const QString &q) { return asked << q, true; },
+            [&steps](int done, int total) {
+                steps << done;
+                return total == backup::kRestoreSteps;
+            });
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(r.message, QStringLiteral("恢复数据库文件成功!"));
+        // Progress that only goes forward and ends at its end; nothing of the work left beside the data.
+        QVERIFY(!steps.isEmpty());
+        QVERIFY(std::is_sorted(steps.begin(), steps.end()));
+        QCOMPARE(steps.last(), backup::kRestoreSteps);
+        const QDir dataDir = QFileInfo(app.ctx->databasePath()).absoluteDir();
+        QCOMPARE(dataDir.entryList({QStringLiteral("restore-*"), QStringLiteral("*.before-restore")}, QDir::Files),
+                 QStringList());
         QCOMPARE(asked, QStringList{QStringLiteral("是否要执行恢复操作?")});
         QCOMPARE(count(app, QStringLiteral("Users"), QStringLiteral("UserID='qt009'")), 0);
         QCOMPARE(app.ctx->settings.consumeCopies, 3);
@@ -301,6 +318,28 @@ private slots:
         after.replaceInStrings(QStringLiteral("OpLog=2"), QStringLiteral("OpLog=1")); // the failure row
         QCOMPARE(after, before);
         QCOMPARE(count(app, QStringLiteral("OpLog"), QStringLiteral("PurviewID=4050 and Result='失败'")), 1);
+    }
+
+    // The copy and check of a backup stop when asked, and leave no copy behind.
+    void cancelledCheckLeavesNothing() {
+        if (TestApp::onServer())
+            QSKIP("restoring a file is for the embedded database");
+        TestApp app;
+        const QString file = app.dir.filePath(QStringLiteral("b.dat"));
+        app.db().backupTo(file);
+        const QString copy = app.dir.filePath(QStringLiteral("work.dat"));
+        backup::CheckState state;
+        state.cancel = true;
+        const Outcome o = backup::checkBackupFile(file, datamodule::databasePassword(app.dir.path()),
+                                                  backup::liveTables(app.db()), copy, &state);
+        QVERIFY(!o.ok);
+        QVERIFY(!QFile::exists(copy));
+        backup::CheckState full;
+        QVERIFY(backup::checkBackupFile(file, datamodule::databasePassword(app.dir.path()),
+                                        backup::liveTables(app.db()), copy, &full)
+                    .ok);
+        QCOMPARE(full.copied.load(), QFileInfo(file).size());
+        QCOMPARE(full.total.load(), QFileInfo(file).size());
     }
 
     // A backup of the previous schema version is restorable: it comes back at the current one.

@@ -9,9 +9,11 @@
 #include "reports/ucx_kyecx.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -142,6 +144,38 @@ private slots:
             QCOMPARE(app.prompts.shown.size(), 1);
             QVERIFY(w->isVisible());
         }
+    }
+
+    // The log is bounded: it moves aside at the limit, the last few old files kept, the newest
+    // line always in error.log and nothing lost between the kept files.
+    void errorLogRotates() {
+        QTemporaryDir dir;
+        const QString before = errorlog::path().isEmpty() ? QString() : QFileInfo(errorlog::path()).absolutePath();
+        errorlog::setFolder(dir.path());
+        errorlog::setRotateBytes(400);
+        for (int i = 0; i < 60; ++i)
+            errorlog::write(QStringLiteral("测试"), QStringLiteral("line %1").arg(i, 3, 10, QLatin1Char('0')));
+        errorlog::setRotateBytes(0);
+        errorlog::setFolder(before);
+        const auto text = [&dir](const QString &name) {
+            QFile f(dir.filePath(name));
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        };
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("error.log"))).size() <= 400);
+        QVERIFY(text(QStringLiteral("error.log")).contains(QStringLiteral("line 059")));
+        for (int n = 1; n <= errorlog::kKeptFiles; ++n)
+            QVERIFY2(QFileInfo(dir.filePath(QStringLiteral("error.log.%1").arg(n))).size() > 0,
+                     qPrintable(QString::number(n)));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("error.log.%1").arg(errorlog::kKeptFiles + 1))));
+        // The kept files follow each other: the oldest kept line is one after the last dropped one.
+        QString all;
+        for (int n = errorlog::kKeptFiles; n >= 1; --n)
+            all += text(QStringLiteral("error.log.%1").arg(n));
+        all += text(QStringLiteral("error.log"));
+        const QStringList lines = all.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (int i = 1; i < lines.size(); ++i)
+            QCOMPARE(lines[i].right(3).toInt(), lines[i - 1].right(3).toInt() + 1);
+        QCOMPARE(lines.last().right(3), QStringLiteral("059"));
     }
 };
 

@@ -378,6 +378,50 @@ private slots:
         QVERIFY(app.prompts.shown.isEmpty());
     }
 
+    // A cancelled or failed query never leaves the last query's figures under the new dates.
+    void cancelledOrFailedQueryClearsTheFigures() {
+        TestApp app;
+        seed(app.db());
+        TfrmCX_XF fin(*app.ctx);
+        fin.show();
+        auto *g = child<DataGrid>(fin, "DBGridEh1");
+        QTest::mouseClick(child<QCheckBox>(fin, "chkJZ"), Qt::LeftButton);
+        QVERIFY(g->gridModel()->dataRowCount() > 0);
+        QVERIFY(!footer(g, 5).isEmpty());
+        Tfrmcx_xsskxx sales(*app.ctx);
+        sales.show();
+        QCOMPARE(sales.chartView()->chart()->series().size(), 1);
+        QVERIFY(sales.grid(0)->gridModel()->dataRowCount() > 0);
+
+        // Every day must be summed again, and the person stops it.
+        app.db().exec(QStringLiteral("delete from RptDay"));
+        app.prompts.clear();
+        app.prompts.cancelProgressAt = 0;
+        fin.query();
+        QCOMPARE(app.prompts.texts(), QStringList{"查询已取消。"});
+        QCOMPARE(g->gridModel()->dataRowCount(), 0);
+        QCOMPARE(footer(g, 5), QString());
+        app.prompts.clear();
+        sales.query();
+        QCOMPARE(app.prompts.texts(), QStringList{"查询已取消。"});
+        QCOMPARE(sales.grid(0)->gridModel()->dataRowCount(), 0);
+        QVERIFY(sales.chartView()->chart()->series().isEmpty());
+        QVERIFY(sales.chartView()->chart()->axes().isEmpty());
+
+        // Summed again, the figures come back; a query that fails takes them away again.
+        app.prompts.cancelProgressAt = -1;
+        fin.query();
+        QVERIFY(g->gridModel()->dataRowCount() > 0);
+        app.db().exec(QStringLiteral("alter table ConsumeDetail rename to ConsumeDetailAway"));
+        app.prompts.clear();
+        fin.query();
+        QCOMPARE(app.prompts.shown.size(), 1);
+        QCOMPARE(app.prompts.shown[0].icon, Prompts::Icon::Error);
+        QCOMPARE(g->gridModel()->dataRowCount(), 0);
+        QCOMPARE(footer(g, 5), QString());
+        app.db().exec(QStringLiteral("alter table ConsumeDetailAway rename to ConsumeDetail"));
+    }
+
     void reservations() {
         TestApp app;
         seed(app.db());
