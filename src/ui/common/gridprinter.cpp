@@ -196,6 +196,9 @@ bool save(AppContext &ctx, const DataGrid &grid, const QString &path) {
                                     : xlsx::exportRows(model.rowSet(), order, columns(grid), path, step);
     switch (done.status) {
     case xlsx::Exported::Written:
+        // More than one sheet is said, so that nobody takes the first sheet for the whole.
+        if (const QString text = xlsx::exportedText(done); !text.isEmpty())
+            ctx.prompts->info(text);
         return true;
     case xlsx::Exported::Cancelled:
         ctx.prompts->info(QStringLiteral("导出已取消，未生成文件。"));
