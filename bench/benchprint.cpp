@@ -150,16 +150,26 @@ int main(int argc, char *argv[]) {
         month.resize(1000, 600);
         month.gridModel()->setColumns(columns);
         month.gridModel()->setFooter(true);
-        const ReportQuery monthQuery = financequeries::detailQuery(days(last, 31));
+        // The count and totals by a walk of the lines: the window sums the days first and reads
+        // them kept, which a read-only run cannot do (and printing never reads them).
+        ReportQuery monthQuery = financequeries::detailQuery(days(last, 31));
+        monthQuery.summary = {};
         const double queryMs = bench::elapsedMs([&] { month.gridModel()->setQuery(db, monthQuery); });
         std::printf("the month %s .. %s: %d lines (the grid's query and totals %s ms, not part of printing)\n",
                     qPrintable(last.addDays(-30).toString(Qt::ISODate)), qPrintable(last.toString(Qt::ISODate)),
                     month.gridModel()->totalRowCount(), qPrintable(bench::num(queryMs)));
-        report("打印 on the month", printGrid(ctx, prompts, month));
+        const Printed monthPrinted = printGrid(ctx, prompts, month);
+        report("打印 on the month", monthPrinted);
 
-        // The longest run of days whose pages stay under the cap: the most a preview builds.
+        // The longest run of days whose pages stay under the cap: the most a preview builds. The
+        // page's rows as print() found them: the orientation whose count it said.
         QPrinter probe(QPrinter::HighResolution);
-        const int perPage = gridprint::plan(probe, month, {QString(), QString()}, 13).rowsPerPage;
+        probe.setPageOrientation(QPageLayout::Landscape);
+        const QStringList titles{QStringLiteral("财 务 明 细 报 表"), QString(11, QLatin1Char(' '))};
+        if (!monthPrinted.said.value(0).startsWith(
+                QStringLiteral("共%1页").arg(gridprint::plan(probe, month, titles, 13).pages)))
+            probe.setPageOrientation(QPageLayout::Portrait);
+        const int perPage = gridprint::plan(probe, month, titles, 13).rowsPerPage;
         int n = 1;
         while (n < 31 && reportquery::count(db, financequeries::detailQuery(days(last, n + 1))) + 1 <=
                              qint64(gridprint::kMaxPages) * perPage)
@@ -168,7 +178,8 @@ int main(int argc, char *argv[]) {
         capped.resize(1000, 600);
         capped.gridModel()->setColumns(columns);
         capped.gridModel()->setFooter(true);
-        const ReportQuery cappedQuery = financequeries::detailQuery(days(last, n));
+        ReportQuery cappedQuery = financequeries::detailQuery(days(last, n));
+        cappedQuery.summary = {};
         capped.gridModel()->setQuery(db, cappedQuery);
         const Printed atCap = printGrid(ctx, prompts, capped);
         std::printf("\nthe last %d days: %d lines (%d a page)\n", n, capped.gridModel()->totalRowCount(), perPage);
