@@ -9,7 +9,10 @@
 // peak resident memory over what was resident before the export.
 //
 //   tarvel_benchexport --home DIR [--runs 5] [--lines 100000]
-//   tarvel_benchexport --home DIR --year
+// With --cache-kib N the embedded engine's page cache is set to N KiB first (the program's is
+// 256 MiB, and a year's read fills it: that growth is the engine's, not the export's).
+//
+//   tarvel_benchexport --home DIR --year [--cache-kib N]
 #include "benchsupport.h"
 
 #include "app/database.h"
@@ -61,7 +64,8 @@ int exportYear(Database &db) {
     }
     const QString path = out.filePath(QStringLiteral("cwmxbb_data.xlsx"));
     std::printf("tarvel_benchexport: %s\n  financial detail %s .. %s, every state, exported once\n\n",
-                qPrintable(db.path()), qPrintable(f.from.toString(Qt::ISODate)), qPrintable(f.to.toString(Qt::ISODate)));
+                qPrintable(db.path()), qPrintable(f.from.toString(Qt::ISODate)),
+                qPrintable(f.to.toString(Qt::ISODate)));
     resetPeak();
     const qint64 idle = bench::residentKiB();
     xlsx::Exported done;
@@ -110,6 +114,10 @@ int main(int argc, char *argv[]) {
         auto db = server ? Database::connect(*server, datamodule::databasePassword(home))
                          : Database::open(bench::databaseFile(home), datamodule::databasePassword(home));
         const QString loadAtStart = bench::loadAverage();
+        if (const int cache = bench::countOption(args, QStringLiteral("cache-kib"), 0); cache > 1 && !server) {
+            db->execScript(QStringLiteral("PRAGMA cache_size=-%1").arg(cache)); // a whole number, never typed text
+            std::printf("page cache set to %d KiB\n", cache);
+        }
         if (args.contains(QStringLiteral("--year"))) {
             const int rc = exportYear(*db);
             std::printf("\nload average at the start %s, at the end %s (%d cores)\n", qPrintable(loadAtStart),

@@ -101,8 +101,9 @@ Printed printGrid(AppContext &ctx, BenchPrompts &prompts, DataGrid &grid) {
     });
     resetPeak();
     const qint64 before = bench::residentKiB();
-    out.ms = bench::elapsedMs(
-        [&] { gridprint::print(ctx, nullptr, grid, {QStringLiteral("财 务 明 细 报 表"), QString(11, QLatin1Char(' '))}, 13); });
+    out.ms = bench::elapsedMs([&] {
+        gridprint::print(ctx, nullptr, grid, {QStringLiteral("财 务 明 细 报 表"), QString(11, QLatin1Char(' '))}, 13);
+    });
     out.peakGrowthKiB = bench::peakResidentKiB() - before;
     modal::setHook({});
     out.said = prompts.said;
@@ -111,8 +112,8 @@ Printed printGrid(AppContext &ctx, BenchPrompts &prompts, DataGrid &grid) {
 
 void report(const char *what, const Printed &p) {
     std::printf("%s\n  from 打印 to %s: %s ms, peak resident memory +%s MiB\n", what,
-                p.previewPages >= 0 ? "the preview's pages built" : "the answer",
-                qPrintable(bench::num(p.ms)), qPrintable(bench::num(mib(p.peakGrowthKiB))));
+                p.previewPages >= 0 ? "the preview's pages built" : "the answer", qPrintable(bench::num(p.ms)),
+                qPrintable(bench::num(mib(p.peakGrowthKiB))));
     if (p.previewPages >= 0)
         std::printf("  preview pages %d\n", p.previewPages);
     for (const QString &s : p.said)
@@ -170,19 +171,20 @@ int main(int argc, char *argv[]) {
                 QStringLiteral("共%1页").arg(gridprint::plan(probe, month, titles, 13).pages)))
             probe.setPageOrientation(QPageLayout::Portrait);
         const int perPage = gridprint::plan(probe, month, titles, 13).rowsPerPage;
-        int n = 1;
-        while (n < 31 && reportquery::count(db, financequeries::detailQuery(days(last, n + 1))) + 1 <=
-                             qint64(gridprint::kMaxPages) * perPage)
-            ++n;
+        // The month's first lines in its order, as many as fill the cap's pages with the total row.
+        const int capRows = gridprint::kMaxPages * perPage - 1;
         DataGrid capped;
         capped.resize(1000, 600);
         capped.gridModel()->setColumns(columns);
         capped.gridModel()->setFooter(true);
-        ReportQuery cappedQuery = financequeries::detailQuery(days(last, n));
-        cappedQuery.summary = {};
+        ReportQuery cappedQuery = monthQuery;
+        // Limited inside, so that the grid's own paging can follow; a bill's lines stay together.
+        cappedQuery.select = QStringLiteral("select * from (") + monthQuery.select + monthQuery.orderBy +
+                             QStringLiteral(" limit %1) capped").arg(capRows); // a whole number, never typed text
+        cappedQuery.orderBy = QStringLiteral(" order by ConsumeTime,KHConsumeSN,LineID");
         capped.gridModel()->setQuery(db, cappedQuery);
         const Printed atCap = printGrid(ctx, prompts, capped);
-        std::printf("\nthe last %d days: %d lines (%d a page)\n", n, capped.gridModel()->totalRowCount(), perPage);
+        std::printf("\nthe month's first %d lines (%d a page)\n", capped.gridModel()->totalRowCount(), perPage);
         report("打印 at the most the preview builds", atCap);
         qint64 read = 0;
         const double floorMs = bench::elapsedMs([&] { read = readAlone(db, cappedQuery); });
@@ -202,16 +204,18 @@ int main(int argc, char *argv[]) {
                                      });
             });
             const qint64 growth = bench::peakResidentKiB() - before;
-            std::printf("\nthe month streamed to a PDF: %lld pages in %s ms, peak resident memory +%s MiB, file %s MiB\n",
-                        pages, qPrintable(bench::num(pdfMs)), qPrintable(bench::num(mib(growth))),
-                        qPrintable(bench::num(static_cast<double>(QFileInfo(pdf).size()) / 1048576.0)));
+            std::printf(
+                "\nthe month streamed to a PDF: %lld pages in %s ms, peak resident memory +%s MiB, file %s MiB\n",
+                pages, qPrintable(bench::num(pdfMs)), qPrintable(bench::num(mib(growth))),
+                qPrintable(bench::num(static_cast<double>(QFileInfo(pdf).size()) / 1048576.0)));
             const double monthFloor = bench::elapsedMs([&] { read = readAlone(db, monthQuery); });
             std::printf("  floor: the month's %lld rows read alone %s ms\n", read, qPrintable(bench::num(monthFloor)));
         }
         std::printf("\nload average at the start %s, at the end %s (%d cores)\n", qPrintable(loadAtStart),
                     qPrintable(bench::loadAverage()), QThread::idealThreadCount());
     } catch (const DbError &e) {
-        std::fprintf(stderr, "tarvel_benchprint: %s\n  %s\n", qPrintable(e.text()), qPrintable(e.statement().left(300)));
+        std::fprintf(stderr, "tarvel_benchprint: %s\n  %s\n", qPrintable(e.text()),
+                     qPrintable(e.statement().left(300)));
         return 1;
     }
     return 0;

@@ -25,8 +25,9 @@ namespace gridprint {
 // Above this many pages the person is asked first ("共N页，是否继续打印?").
 constexpr int kAskAbovePages = 20;
 // The most pages a print builds: the preview keeps every page it built as a picture (about
-// 180 KB a page of the financial detail), and these must stay within 10 s and 200 MB. A longer
-// result is refused with its page count.
+// 100 KB a page of the financial detail), and it must open within 10 s and 200 MB; writing the
+// pages straight to a PDF holds no pages but takes longer a page. A longer result is refused with
+// its page count.
 constexpr int kMaxPages = 500;
 
 // 宋体 when installed, otherwise the Chinese font shipped with the program's platform.
