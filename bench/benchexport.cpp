@@ -3,7 +3,16 @@
 // and how much the process's peak resident memory grew. The database is only read; the workbooks
 // go to a temporary folder of their own.
 //
+// With --year it exports instead the financial detail of the last full calendar year before the
+// data's last day, every settlement state, once (2.8 million lines at scale 1: several sheets), with
+// the same rows read alone as its floor, and reports rows, sheets, seconds and the growth of the
+// peak resident memory over what was resident before the export.
+//
 //   tarvel_benchexport --home DIR [--runs 5] [--lines 100000]
+// With --cache-kib N the embedded engine's page cache is set to N KiB first (the program's is
+// 256 MiB, and a year's read fills it: that growth is the engine's, not the export's).
+//
+//   tarvel_benchexport --home DIR --year [--cache-kib N]
 #include "benchsupport.h"
 
 #include "app/database.h"
@@ -15,6 +24,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -32,6 +42,62 @@ double cpuMs() {
     return ms(u.ru_utime) + ms(u.ru_stime);
 }
 
+// The high-water mark of resident memory starts again from what is resident now.
+void resetPeak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+int exportYear(Database &db) {
+    const QDate last = bench::dataNow(db).date();
+    financequeries::DetailFilter f;
+    f.from = QDate(last.year() - 1, 1, 1);
+    f.to = QDate(last.year() - 1, 12, 31);
+    for (bool &s : f.states)
+        s = true;
+    const ReportQuery q = financequeries::detailQuery(f);
+    QTemporaryDir out;
+    if (!out.isValid()) {
+        std::fprintf(stderr, "tarvel_benchexport: no temporary folder\n");
+        return 1;
+    }
+    const QString path = out.filePath(QStringLiteral("cwmxbb_data.xlsx"));
+    std::printf("tarvel_benchexport: %s\n  financial detail %s .. %s, every state, exported once\n\n",
+                qPrintable(db.path()), qPrintable(f.from.toString(Qt::ISODate)),
+                qPrintable(f.to.toString(Qt::ISODate)));
+    resetPeak();
+    const qint64 idle = bench::residentKiB();
+    xlsx::Exported done;
+    const double cpuBefore = cpuMs();
+    const double ms = bench::elapsedMs(
+        [&] { done = xlsx::exportQuery(db, q, financequeries::detailColumns(), path, [](qint64) { return true; }); });
+    const double cpu = cpuMs() - cpuBefore;
+    const qint64 peak = bench::peakResidentKiB();
+    if (done.status != xlsx::Exported::Written) {
+        std::fprintf(stderr, "tarvel_benchexport: export failed: %s\n", qPrintable(done.error));
+        return 1;
+    }
+    std::printf("export               %s ms (cpu %s ms): %lld rows on %d sheets, file %s MiB\n",
+                qPrintable(bench::num(ms)), qPrintable(bench::num(cpu)), done.rows, done.sheets,
+                qPrintable(bench::num(static_cast<double>(QFileInfo(path).size()) / 1048576.0)));
+    std::printf("message              %s\n", qPrintable(xlsx::exportedText(done)));
+    std::printf("resident memory, MiB before the export %s, peak during it %s: %s above\n",
+                qPrintable(bench::num(static_cast<double>(idle) / 1024.0)),
+                qPrintable(bench::num(static_cast<double>(peak) / 1024.0)),
+                qPrintable(bench::num(static_cast<double>(peak - idle) / 1024.0)));
+    // After the export: its growth includes what the engine's page cache took while reading.
+    qint64 read = 0;
+    const double floorMs = bench::elapsedMs([&] {
+        reportquery::Cursor cur(db, q);
+        RowSet batch;
+        while (cur.next(batch))
+            read += batch.size();
+    });
+    std::printf("reading only         %s ms (%lld rows); resident after it %s MiB\n", qPrintable(bench::num(floorMs)),
+                read, qPrintable(bench::num(static_cast<double>(bench::residentKiB()) / 1024.0)));
+    return 0;
+}
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -48,6 +114,16 @@ int main(int argc, char *argv[]) {
         auto db = server ? Database::connect(*server, datamodule::databasePassword(home))
                          : Database::open(bench::databaseFile(home), datamodule::databasePassword(home));
         const QString loadAtStart = bench::loadAverage();
+        if (const int cache = bench::countOption(args, QStringLiteral("cache-kib"), 0); cache > 1 && !server) {
+            db->execScript(QStringLiteral("PRAGMA cache_size=-%1").arg(cache)); // a whole number, never typed text
+            std::printf("page cache set to %d KiB\n", cache);
+        }
+        if (args.contains(QStringLiteral("--year"))) {
+            const int rc = exportYear(*db);
+            std::printf("\nload average at the start %s, at the end %s (%d cores)\n", qPrintable(loadAtStart),
+                        qPrintable(bench::loadAverage()), QThread::idealThreadCount());
+            return rc;
+        }
         const QDate last = bench::dataNow(*db).date();
         // The growth is taken over everything after the database is open (choosing the range,
         // reading, exporting): an upper bound for the export alone.

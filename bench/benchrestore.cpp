@@ -1,7 +1,8 @@
 // Restore benchmark: the check of a backup file (a copy opened with the password, the engine's
-// integrity check, tables, columns and schema version) and the whole restore (check, page copy into
-// the live database in one transaction, fresh connection, log row, settings), next to a plain file
-// copy of the same backup (the floor: what the disk alone costs).
+// quick check, tables, columns and schema version) and the whole restore (copy and check on a
+// thread of their own, the checked copy renamed over the closed live file, fresh connection, log
+// row, settings), next to a plain file copy of the same backup (the floor: what the disk alone
+// costs).
 //
 //   tarvel_benchrestore --home DIR --backup FILE [--runs 5]
 //

@@ -7,14 +7,19 @@
 #include "common/modal.h"
 #include "reports/xlsxexport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QUuid>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 QVector<int> visibleColumns(const DataGrid &grid) {
@@ -53,98 +58,256 @@ QFont pageFont(double pixelSize, bool bold) {
     return f;
 }
 
-void render(QPrinter &printer, const DataGrid &grid, const QStringList &titleLines, int footerPixels) {
-    const GridModel &model = *grid.gridModel();
-    const QVector<int> cols = visibleColumns(grid);
-    QPainter p(&printer);
-    if (!p.isActive())
-        return;
-    const QRectF page = printer.pageLayout()
-                            .paintRectPixels(printer.resolution())
-                            .translated(-printer.pageLayout().paintRectPixels(printer.resolution()).topLeft());
+namespace {
+// Where everything goes on a page: the same for counting the pages and for drawing them.
+struct Geometry {
+    QRectF page;
+    QVector<int> cols;
+    QVector<double> widths;
+    QFont headerFont, footerFont, bodyFont, boldBody;
+    double rowH = 0, headerH = 0, footerH = 0, tableTop = 0;
+    int perPage = 1;
+};
+
+Geometry geometry(QPrinter &printer, const DataGrid &grid, const QStringList &titleLines, int footerPixels) {
+    Geometry g;
+    const QRectF paint = printer.pageLayout().paintRectPixels(printer.resolution());
+    g.page = paint.translated(-paint.topLeft());
+    g.cols = visibleColumns(grid);
     // Column widths follow the grid's (screen pixels at 96 dpi), shrunk to the page when wider;
     // the table's text shrinks with them so that what fits on the screen fits on paper, down to
     // a size that is still legible.
     const double toDevice = printer.resolution() / 96.0;
     const double gridWidth = naturalWidth(grid) * toDevice;
-    const double scale = gridWidth > page.width() ? page.width() / gridWidth : 1.0;
+    const double scale = gridWidth > g.page.width() ? g.page.width() / gridWidth : 1.0;
     const double textScale = std::max(scale, 0.6);
-    QVector<double> widths;
-    for (int c : cols)
-        widths << std::max(grid.columnWidth(c), 40) * toDevice * scale;
-    const QFont headerFont = pageFont(13, true);
-    const QFont footerFont = pageFont(footerPixels, false);
-    const QFont bodyFont = pageFont(12 * textScale, false);
-    QFont boldBody = bodyFont;
-    boldBody.setBold(true);
+    for (int c : g.cols)
+        g.widths << std::max(grid.columnWidth(c), 40) * toDevice * scale;
+    g.headerFont = pageFont(13, true);
+    g.footerFont = pageFont(footerPixels, false);
+    g.bodyFont = pageFont(12 * textScale, false);
+    g.boldBody = g.bodyFont;
+    g.boldBody.setBold(true);
+    g.rowH = QFontMetricsF(g.bodyFont, &printer).height() * 1.6;
+    g.headerH = QFontMetricsF(g.headerFont, &printer).height() * 1.3;
+    g.footerH = QFontMetricsF(g.footerFont, &printer).height() * 2.0;
+    g.tableTop = g.headerH * titleLines.size() + g.rowH * 0.5;
+    g.perPage = std::max(1, static_cast<int>((g.page.height() - g.tableTop - g.footerH - g.rowH) / g.rowH));
+    return g;
+}
 
-    p.setFont(bodyFont);
-    const double rowH = QFontMetricsF(bodyFont, &printer).height() * 1.6;
-    const double headerH = QFontMetricsF(headerFont, &printer).height() * 1.3;
-    const double footerH = QFontMetricsF(footerFont, &printer).height() * 2.0;
-    const int totalRows = model.rowCount();
-    const double tableTop = headerH * titleLines.size() + rowH * 0.5;
-    const int perPage = std::max(1, static_cast<int>((page.height() - tableTop - footerH - rowH) / rowH));
-    const int pages = std::max(1, (totalRows + perPage - 1) / perPage);
+qint64 tableRows(const DataGrid &grid) {
+    const GridModel &model = *grid.gridModel();
+    return model.totalRowCount() + (model.hasFooter() ? 1 : 0);
+}
 
-    auto drawRow = [&](double y, int modelRow) {
-        double x = 0;
-        for (int i = 0; i < cols.size(); ++i) {
-            const QRectF cell(x, y, widths[i], rowH);
-            p.drawRect(cell);
-            QString text;
-            int align = Qt::AlignLeft | Qt::AlignVCenter;
-            if (modelRow < 0) {
-                text = model.headerData(cols[i], Qt::Horizontal, Qt::DisplayRole).toString();
-                align = Qt::AlignCenter;
-            } else {
-                text = model.displayText(modelRow, cols[i]);
-                align = model.data(model.index(modelRow, cols[i]), Qt::TextAlignmentRole).toInt();
-            }
-            p.drawText(cell.adjusted(rowH * 0.15, 0, -rowH * 0.15, 0), align, text);
-            x += widths[i];
+// The grid's rows as printed text, read forward once.
+class PrintRows {
+public:
+    PrintRows(const DataGrid &grid, const QVector<int> &cols, Database *db) : m_model(*grid.gridModel()), m_cols(cols) {
+        if (db && m_model.query() && m_model.canFetchMore(QModelIndex()))
+            m_cursor.emplace(*db, *m_model.query());
+        for (int c : cols)
+            m_alignRight << (m_model.columns()[c].kind != GridColumn::Text);
+    }
+    // The next row's cells; false after the footer.
+    bool next(QStringList &cells, QVector<int> &align, bool &bold) {
+        cells.resize(m_cols.size());
+        align.resize(m_cols.size());
+        bold = false;
+        if (!m_dataDone && nextData(cells)) {
+            for (int i = 0; i < m_cols.size(); ++i)
+                align[i] = Qt::AlignVCenter | (m_alignRight[i] ? Qt::AlignRight : Qt::AlignLeft);
+            return true;
         }
-    };
+        m_dataDone = true;
+        if (m_footerDone || !m_model.hasFooter())
+            return false;
+        m_footerDone = true;
+        bold = true;
+        for (int i = 0; i < m_cols.size(); ++i) {
+            cells[i] = m_model.footerText(m_cols[i]);
+            align[i] = m_cols[i] == 0 ? int(Qt::AlignCenter)
+                                      : Qt::AlignVCenter | (m_alignRight[i] ? Qt::AlignRight : Qt::AlignLeft);
+        }
+        return true;
+    }
 
-    for (int pg = 0; pg < pages; ++pg) {
+private:
+    bool nextData(QStringList &cells) {
+        if (!m_cursor) {
+            if (m_row >= m_model.dataRowCount())
+                return false;
+            for (int i = 0; i < m_cols.size(); ++i)
+                cells[i] = m_model.displayText(m_row, m_cols[i]);
+            ++m_row;
+            return true;
+        }
+        while (m_row >= m_batch.size()) {
+            if (!m_cursor->next(m_batch))
+                return false;
+            m_row = 0;
+            if (m_fieldsFor != m_batch.columns) {
+                m_fieldsFor = m_batch.columns;
+                QVector<GridColumn> shown;
+                for (int c : m_cols)
+                    shown << m_model.columns()[c];
+                m_fields = gridcell::fieldIndexes(shown, m_batch.columns);
+            }
+        }
+        for (int i = 0; i < m_cols.size(); ++i)
+            cells[i] = gridcell::display(m_model.columns()[m_cols[i]], m_batch, m_row, m_fields[i]);
+        ++m_row;
+        return true;
+    }
+
+    const GridModel &m_model;
+    QVector<int> m_cols;
+    QVector<bool> m_alignRight;
+    std::optional<reportquery::Cursor> m_cursor;
+    RowSet m_batch;
+    QStringList m_fieldsFor;
+    QVector<int> m_fields;
+    int m_row = 0;
+    bool m_dataDone = false;
+    bool m_footerDone = false;
+};
+} // namespace
+
+Plan plan(QPrinter &printer, const DataGrid &grid, const QStringList &titleLines, int footerPixels) {
+    const Geometry g = geometry(printer, grid, titleLines, footerPixels);
+    Plan out;
+    out.rowsPerPage = g.perPage;
+    out.rows = tableRows(grid);
+    out.pages = std::max<qint64>(1, (out.rows + g.perPage - 1) / g.perPage);
+    return out;
+}
+
+namespace {
+bool draw(QPrinter &printer, const DataGrid &grid, const QStringList &titleLines, int footerPixels, Database *db,
+          const PageProgress &progress, bool abortWhenStopped) {
+    const Geometry g = geometry(printer, grid, titleLines, footerPixels);
+    const qint64 planned = std::max<qint64>(1, (tableRows(grid) + g.perPage - 1) / g.perPage);
+    QPainter p(&printer);
+    if (!p.isActive())
+        return false;
+    PrintRows rows(grid, g.cols, db);
+    QStringList cells;
+    QVector<int> align;
+    bool bold = false;
+    bool more = rows.next(cells, align, bold);
+    for (qint64 pg = 0; pg == 0 || more; ++pg) {
         if (pg > 0)
             printer.newPage();
-        p.setFont(headerFont);
+        p.setFont(g.headerFont);
         for (int i = 0; i < titleLines.size(); ++i)
-            p.drawText(QRectF(0, headerH * i, page.width(), headerH), Qt::AlignCenter, titleLines[i]);
-        p.setFont(boldBody);
-        double y = tableTop;
-        drawRow(y, -1);
-        y += rowH;
-        for (int r = pg * perPage; r < std::min(totalRows, (pg + 1) * perPage); ++r) {
-            p.setFont(r == model.dataRowCount() ? boldBody : bodyFont);
-            drawRow(y, r);
-            y += rowH;
+            p.drawText(QRectF(0, g.headerH * i, g.page.width(), g.headerH), Qt::AlignCenter, titleLines[i]);
+        const GridModel &model = *grid.gridModel();
+        double y = g.tableTop;
+        // The column titles head every page.
+        p.setFont(g.boldBody);
+        double x = 0;
+        for (int i = 0; i < g.cols.size(); ++i) {
+            const QRectF cell(x, y, g.widths[i], g.rowH);
+            p.drawRect(cell);
+            p.drawText(cell.adjusted(g.rowH * 0.15, 0, -g.rowH * 0.15, 0), Qt::AlignCenter,
+                       model.headerData(g.cols[i], Qt::Horizontal, Qt::DisplayRole).toString());
+            x += g.widths[i];
         }
-        p.setFont(footerFont);
-        p.drawText(QRectF(0, page.height() - footerH, page.width(), footerH), Qt::AlignCenter,
+        y += g.rowH;
+        for (int r = 0; r < g.perPage && more; ++r) {
+            p.setFont(bold ? g.boldBody : g.bodyFont);
+            x = 0;
+            for (int i = 0; i < g.cols.size(); ++i) {
+                const QRectF cell(x, y, g.widths[i], g.rowH);
+                p.drawRect(cell);
+                p.drawText(cell.adjusted(g.rowH * 0.15, 0, -g.rowH * 0.15, 0), align[i], cells[i]);
+                x += g.widths[i];
+            }
+            y += g.rowH;
+            more = rows.next(cells, align, bold);
+        }
+        p.setFont(g.footerFont);
+        // The count comes from the grid; rows added since only lengthen it.
+        const qint64 pages = std::max(planned, pg + 1 + (more ? 1 : 0));
+        p.drawText(QRectF(0, g.page.height() - g.footerH, g.page.width(), g.footerH), Qt::AlignCenter,
                    QStringLiteral("第 %1 页 共 %2 页").arg(pg + 1).arg(pages));
+        if (progress && !progress(pg + 1)) {
+            // A job for a printer is withdrawn before it is sent; the preview's own pages are
+            // dropped with the dialog.
+            if (abortWhenStopped)
+                printer.abort();
+            return false;
+        }
     }
-}
-
-bool renderPdf(const QString &path, const DataGrid &grid, const QStringList &titleLines, int footerPixels) {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    fitOrientation(printer, grid);
-    render(printer, grid, titleLines, footerPixels);
     return true;
 }
+} // namespace
 
-void preview(QWidget *parent, const DataGrid &grid, const QStringList &titleLines, int footerPixels) {
+bool render(QPrinter &printer, const DataGrid &grid, const QStringList &titleLines, int footerPixels, Database *db,
+            const PageProgress &progress) {
+    return draw(printer, grid, titleLines, footerPixels, db, progress, true);
+}
+
+bool renderPdf(const QString &path, const DataGrid &grid, const QStringList &titleLines, int footerPixels, Database *db,
+               const PageProgress &progress) {
+    const QFileInfo target(path);
+    const QString temp =
+        target.dir().filePath(QStringLiteral(".~") + target.completeBaseName() + QLatin1Char('-') +
+                              QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral(".pdf"));
+    bool done = false;
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(temp);
+        fitOrientation(printer, grid);
+        done = render(printer, grid, titleLines, footerPixels, db, progress);
+    } // the file is complete once the printer goes
+    if (done) {
+        QFile::remove(path);
+        done = QFile::rename(temp, path);
+    }
+    if (!done)
+        QFile::remove(temp);
+    return done;
+}
+
+void print(AppContext &ctx, QWidget *parent, DataGrid &grid, const QStringList &titleLines, int footerPixels) {
     QPrinter printer(QPrinter::HighResolution);
     fitOrientation(printer, grid);
+    const Plan planned = plan(printer, grid, titleLines, footerPixels);
+    if (planned.pages > kMaxPages) {
+        ctx.prompts->info(
+            QStringLiteral("共%1页，超过打印上限%2页，请缩小查询范围后再打印。").arg(planned.pages).arg(kMaxPages));
+        return;
+    }
+    if (planned.pages > kAskAbovePages && !ctx.prompts->ask(QStringLiteral("共%1页，是否继续打印?").arg(planned.pages)))
+        return;
+    // A list paged by other means is loaded now: the cap above bounds it.
+    if (!grid.gridModel()->query())
+        grid.gridModel()->fetchAll();
     QPrintPreviewDialog dlg(&printer, parent);
     dlg.setObjectName(QStringLiteral("PrintPreview"));
     dlg.setWindowTitle(QStringLiteral("打印预览"));
-    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
-                     [&grid, titleLines, footerPixels](QPrinter *pr) { render(*pr, grid, titleLines, footerPixels); });
+    bool cancelled = false;
+    // The preview paints through an engine of its own; printing from it, through the printer's.
+    QPrintEngine *const printerEngine = printer.printEngine();
+    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&](QPrinter *pr) {
+        if (cancelled)
+            return;
+        const std::unique_ptr<ProgressReport> progress =
+            ctx.prompts->progress(QStringLiteral("正在生成打印页面，请稍候..."), planned.pages);
+        const bool done = draw(
+            *pr, grid, titleLines, footerPixels, &ctx.database(),
+            [&progress](qint64 pages) { return progress->step(pages); }, pr->printEngine() == printerEngine);
+        if (!done) {
+            cancelled = true;
+            QMetaObject::invokeMethod(&dlg, &QDialog::reject, Qt::QueuedConnection);
+        }
+    });
     modal::exec(dlg);
+    if (cancelled)
+        ctx.prompts->info(QStringLiteral("打印已取消。"));
 }
 
 } // namespace gridprint
@@ -196,6 +359,9 @@ bool save(AppContext &ctx, const DataGrid &grid, const QString &path) {
                                     : xlsx::exportRows(model.rowSet(), order, columns(grid), path, step);
     switch (done.status) {
     case xlsx::Exported::Written:
+        // More than one sheet is said, so that nobody takes the first sheet for the whole.
+        if (const QString text = xlsx::exportedText(done); !text.isEmpty())
+            ctx.prompts->info(text);
         return true;
     case xlsx::Exported::Cancelled:
         ctx.prompts->info(QStringLiteral("导出已取消，未生成文件。"));

@@ -187,8 +187,9 @@ void QueryWindow::exportData() {
 }
 
 void QueryWindow::print() {
-    grid()->gridModel()->fetchAll();
-    gridprint::preview(this, *grid(), titleLines(), 13);
+    // The rows are read from the query again as the pages are built: the grid keeps only what
+    // was scrolled to.
+    gridprint::print(m_ctx, this, *grid(), titleLines(), 13);
 }
 
 void QueryWindow::firstLoad() {

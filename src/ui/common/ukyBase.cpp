@@ -77,6 +77,5 @@ QStringList TfrmkyBase::printTitleLines() const {
 }
 
 void TfrmkyBase::printClicked() {
-    grid()->gridModel()->fetchAll(); // a list read page by page prints every row
-    gridprint::preview(this, *grid(), printTitleLines());
+    gridprint::print(m_ctx, this, *grid(), printTitleLines()); // every row, not only those scrolled to
 }

@@ -5,6 +5,7 @@
 
 #include "app/database.h"
 #include "app/money.h"
+#include "members/memberimport.h"
 #include "reports/financequeries.h"
 #include "reports/gridcolumn.h"
 #include "reports/reportquery.h"
@@ -126,6 +127,42 @@ private slots:
         }
         // Money cells carry the two-decimal number format.
         QVERIFY(xlsxread::member(path, QStringLiteral("xl/styles.xml")).contains("formatCode=\"0.00\""));
+    }
+
+    // A result longer than a sheet streams on over further sheets, each with the titles, every row
+    // once in the query's order, the total row at the end of the last.
+    void longResultGoesOnOnFurtherSheets() {
+        TestApp app;
+        seed(app.db());
+        const ReportQuery q = financequeries::detailQuery(everyLine());
+        const QVector<GridColumn> cols = detailColumns();
+        const QVector<QStringList> expected = shown(reportquery::all(app.db(), q), cols);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("cwmxbb_data.xlsx"));
+        constexpr int kSheetRows = 500; // 499 lines a sheet: 1203 take three sheets
+        const xlsx::Exported done =
+            xlsx::exportQuery(app.db(), q, cols, path, {},
+                              {QStringLiteral("合 计"), {}, {}, QVariant::fromValue(Money::fromFen(7))}, kSheetRows);
+        QCOMPARE(done.status, xlsx::Exported::Written);
+        QCOMPARE(done.rows, qint64(kBills));
+        QCOMPARE(done.sheets, 3);
+        QCOMPARE(xlsx::exportedText(done), QStringLiteral("已导出1203行，共3个工作表。"));
+        QCOMPARE(filesIn(dir), QStringList{QStringLiteral("cwmxbb_data.xlsx")});
+
+        const auto book = members::openWorkbook(path);
+        QCOMPARE(book->sheetCount(), 3);
+        int next = 0;
+        for (int s = 0; s < 3; ++s) {
+            QCOMPARE(book->cell(s, 0, 0), cols[0].title);
+            QCOMPARE(book->cell(s, 0, 3), cols[3].title);
+            const int data = book->rowCount(s) - 1 - (s == 2 ? 1 : 0);
+            QCOMPARE(data, s < 2 ? kSheetRows - 1 : kBills - 2 * (kSheetRows - 1));
+            for (int r = 1; r <= data; ++r, ++next)
+                QCOMPARE(book->cell(s, r, 0), expected[next][0]);
+        }
+        QCOMPARE(next, kBills);
+        QCOMPARE(book->cell(2, book->rowCount(2) - 1, 0), QStringLiteral("合 计"));
+        QCOMPARE(book->cell(2, book->rowCount(2) - 1, 3), QStringLiteral("0.07"));
     }
 
     void cancelledExportLeavesNoFile_data() {
