@@ -168,7 +168,7 @@ int main(int argc, char *argv[]) {
         // waits for before the user sees the result.
         auto window = [&d](const ReportQuery &q, const QVector<GridColumn> &columns) -> qint64 {
             const reportquery::Summary s = reportquery::summarize(d, q, gridcolumns::summed(columns));
-            reportquery::page(d, q, 0, 500);
+            reportquery::page(d, q, {}, 500);
             return s.rows;
         };
         auto finance = [&d, window](const QDate &from, const QDate &to) {

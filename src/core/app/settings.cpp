@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
 #include "app/database.h"
+#include "printing/inifile.h"
 
 #include <QDir>
 
@@ -75,6 +76,12 @@ SysSettings LoadSysSettings(Database &db, const QString &appDir) {
     s.stockKeeping = readSwitch(db, kStockKeeping, false);
     s.lowBalance = readMoney(db, kLowBalance, Money::fromYuan(5));
     s.cardPasswords = readSwitch(db, kCardPasswords, true);
+    IniFile ini;
+    if (ini.load(QDir(appDir).filePath(QStringLiteral("config.ini")))) {
+        const int top = ini.intValue(QStringLiteral("Reports"), QStringLiteral("ChartTopItems"), s.chartTopItems);
+        if (top > 0)
+            s.chartTopItems = top;
+    }
     return s;
 }
 

@@ -25,6 +25,7 @@ struct SysSettings {
     bool stockKeeping = false;             // 是否启用库存
     Money lowBalance = Money::fromYuan(5); // 卡余额不足提醒
     bool cardPasswords = true;             // 启用卡密码功能项
+    int chartTopItems = 20;                // config.ini [Reports] ChartTopItems: bars in the sales chart
 };
 
 namespace settings {
@@ -39,7 +40,8 @@ inline const QString kYes = QStringLiteral("是");
 inline const QString kNo = QStringLiteral("否");
 
 // Every setting in the order of the settings table. A missing row, or a value that is not a
-// number where one is expected, gives the default; the remaining settings are still read.
+// number where one is expected, gives the default; the remaining settings are still read. The
+// workstation's own ones come from config.ini of appDir, with the same rule.
 SysSettings LoadSysSettings(Database &db, const QString &appDir);
 
 // The three points rules; a missing row, or one that is not a number of at most two decimals or is

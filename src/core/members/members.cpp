@@ -27,14 +27,6 @@ void append(Params &to, const Params &from) {
     to.insert(to.end(), from.begin(), from.end());
 }
 
-QString pageClause(const Page &page, Params &params) {
-    if (page.limit < 0)
-        return {};
-    params.emplace_back(QStringLiteral(":lim"), page.limit);
-    params.emplace_back(QStringLiteral(":off"), page.offset);
-    return QStringLiteral(" limit :lim offset :off");
-}
-
 SqlFilter listCondition(const ListFilter &f) {
     const QString v = f.value;
     switch (f.field) {
@@ -108,18 +100,16 @@ QStringList fieldCaptions() {
             QStringLiteral("地址")};
 }
 
-RowSet list(Database &db, const ListFilter &f, const Page &page) {
+ReportQuery listQuery(const ListFilter &f) {
     const SqlFilter c = listCondition(f);
-    Params params = c.params;
-    const QString sql = kListColumns + kListFrom + QStringLiteral(" and ") + c.sql +
-                        QStringLiteral(" order by CustomerInfo.CustID,CardInfo.CardID") + pageClause(page, params);
-    return db.query(sql, params);
+    ReportQuery q{kListColumns + kListFrom + QStringLiteral(" and ") + c.sql, {}, c.params};
+    // A member has one row without a card (CardID '') or one per card.
+    q.keys = {{QStringLiteral("CustID")}, {QStringLiteral("CardID")}};
+    return q;
 }
 
-int listCount(Database &db, const ListFilter &f) {
-    const SqlFilter c = listCondition(f);
-    return db.scalar(QStringLiteral("select count(*) as n") + kListFrom + QStringLiteral(" and ") + c.sql, c.params)
-        .toInt();
+RowSet list(Database &db, const ListFilter &f) {
+    return reportquery::all(db, listQuery(f));
 }
 
 std::optional<Member> find(Database &db, qint64 custId) {
@@ -265,20 +255,20 @@ QStringList issuedCaptions() {
     return {QStringLiteral("所有会员"), QStringLiteral("未发卡会员"), QStringLiteral("已发卡会员")};
 }
 
-RowSet pickerRows(Database &db, const PickerFilter &f, const Page &page) {
+ReportQuery pickerQuery(const PickerFilter &f) {
     Params params;
     const QString c = pickerCondition(f, params);
-    const QString sql =
-        QStringLiteral("select CustID,CustomerName,Sex,CustomerID,Mobile,Telephone,Company,BirthDay,Addr,PostalCode,"
-                       "FSBZ from CustomerInfo where CustLX<>2") +
-        c + QStringLiteral(" order by CustID") + pageClause(page, params);
-    return db.query(sql, params);
+    ReportQuery q{QStringLiteral("select CustID,CustomerName,Sex,CustomerID,Mobile,Telephone,Company,BirthDay,Addr,"
+                                 "PostalCode,FSBZ from CustomerInfo where CustLX<>2") +
+                      c,
+                  {},
+                  params};
+    q.keys = {{QStringLiteral("CustID")}};
+    return q;
 }
 
-int pickerCount(Database &db, const PickerFilter &f) {
-    Params params;
-    const QString c = pickerCondition(f, params);
-    return db.scalar(QStringLiteral("select count(*) as n from CustomerInfo where CustLX<>2") + c, params).toInt();
+RowSet pickerRows(Database &db, const PickerFilter &f) {
+    return reportquery::all(db, pickerQuery(f));
 }
 
 RowSet cards(Database &db) {

@@ -2,6 +2,7 @@
 
 #include "app/database.h"
 #include "app/refusal.h"
+#include "reports/reportquery.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -32,12 +33,6 @@ struct Member {
     int fsbz = 0; // 1 once a card was issued
 };
 
-// Rows of a list read a page at a time, ordered so that pages follow each other.
-struct Page {
-    int offset = 0;
-    int limit = -1; // every row
-};
-
 // The member list's quick find: one field, the typed value matched as a literal prefix.
 enum Field { ByCardId, ByName, ByIdNumber, ByCompany, ByMobile, ByEmail, ByAddress };
 QStringList fieldCaptions(); // "会员卡号" ... "地址", by Field
@@ -47,9 +42,10 @@ struct ListFilter {
 };
 // One row per card and one with an empty CardID for a member without a card. Columns: CardID,
 // CustID, CustomerName, CustomerID, Sex, Telephone, Mobile, Fax, E_Mail, Company, Business, Addr,
-// PostalCode, KHAH (never the photo, never a card password).
-RowSet list(Database &db, const ListFilter &f, const Page &page = {});
-int listCount(Database &db, const ListFilter &f);
+// PostalCode, KHAH (never the photo, never a card password). By member, then card number (the row
+// without a card has CardID '').
+ReportQuery listQuery(const ListFilter &f);
+RowSet list(Database &db, const ListFilter &f); // every row
 
 std::optional<Member> find(Database &db, qint64 custId);
 
@@ -92,8 +88,8 @@ struct PickerFilter {
     QString name, telephone;
     int issued = AllMembers;
 };
-RowSet pickerRows(Database &db, const PickerFilter &f, const Page &page = {});
-int pickerCount(Database &db, const PickerFilter &f);
+ReportQuery pickerQuery(const PickerFilter &f);         // by CustID
+RowSet pickerRows(Database &db, const PickerFilter &f); // every row
 
 // The card picker: every card whatever its state, by card number. Columns: CardID, CustomerName,
 // Sex, TypeName, CurrentScore, Telephone, Balance (money).

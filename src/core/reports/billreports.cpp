@@ -85,13 +85,15 @@ QString stateCondition(const QString &column, const bool (&states)[5]) {
 ReportQuery dailyLinesQuery(const QDate &day, bool includeOpen) {
     QStringList sql{QStringLiteral("select a.KHConsumeSN as KHConsumeSN,a.ConsumeTime as ConsumeTime,ConItemName,"
                                    "Rebate,Price,Num,Cost,RealPay,a.UserID as userid,ItemFlag,a.JZBZ as JZBZ,"
-                                   "a.XFZL as XFZL,ConsumeDetail.ID as LineID,a.SJXFCJE as GroupPaid") +
+                                   "a.XFZL as XFZL,ConsumeDetail.ID as LineID,a.SJXFCJE as GroupPaid,"
+                                   "b.KHConsumeSN as LineBill") +
                         kGroupLines,
                     QStringLiteral(" where a.IsCanceled=0 and ItemFlag=0") + kDayOfA};
     if (!includeOpen)
         sql << QStringLiteral(" and a.JZBZ<>0");
-    ReportQuery q{sql.join(QLatin1Char('\n')), QStringLiteral(" order by a.KHConsumeSN,b.KHConsumeSN,ConsumeDetail.ID"),
-                  dayParams(day)};
+    ReportQuery q{sql.join(QLatin1Char('\n')), {}, dayParams(day)};
+    // A group's lines together, by the bill each was written on.
+    q.keys = {{QStringLiteral("KHConsumeSN")}, {QStringLiteral("LineBill")}, {QStringLiteral("LineID")}};
     q.computed = {QStringLiteral("SSJE"), QStringLiteral("XMMC"), QStringLiteral("ZL"), QStringLiteral("JZBZMC")};
     // Returned lines are not listed, so their groups' other lines are read for the split.
     q.shares = receivedShares(false);
@@ -216,7 +218,8 @@ ReportQuery billsQuery(const BillFilter &f) {
     sql << QStringLiteral("union all ") + kBillColumns +
                QStringLiteral(" where IsCanceled=0 and JZBZ>0 and JZBZ<9 and JZSJ>=:d1 and JZSJ<:d2");
     addFilters(sql, params, f, QStringLiteral("b"));
-    ReportQuery q{sql.join(QLatin1Char('\n')), QStringLiteral(" order by 1"), params};
+    ReportQuery q{sql.join(QLatin1Char('\n')), {}, params};
+    q.keys = {{QStringLiteral("KHConsumeSN")}}; // the halves are bills of different states
     q.computed = {QStringLiteral("JZBZMC"), QStringLiteral("CZSJ2"), QStringLiteral("FPMC"), QStringLiteral("JJBMC")};
     q.complete = [](RowSet &rs) {
         const int jzbz = rs.column(QStringLiteral("JZBZ")), jzsj = rs.column(QStringLiteral("JZSJ")),

@@ -23,6 +23,11 @@ public:
         m_params.insert(m_params.end(), f.params.begin(), f.params.end());
     }
     RowSet run(Database &db) const { return db.query(m_lines.join(QLatin1Char('\n')), m_params); }
+    ReportQuery query(QVector<ReportQuery::Key> keys) const {
+        ReportQuery q{m_lines.join(QLatin1Char('\n')), {}, m_params};
+        q.keys = std::move(keys);
+        return q;
+    }
 
 private:
     QStringList m_lines;
@@ -51,17 +56,6 @@ QString balanceBase(bool fromMembers) {
                "CardInfo.KJE as KJE,CardInfo.CurrentExpenditure as CurrentExpenditure,CardInfo.BKRY as BKRY,"
                "CardInfo.CreateTime as CreateTime") +
            balanceFrom(fromMembers);
-}
-
-const QString kBalanceTotals =
-    QStringLiteral("select count(*) as n,sum(CardInfo.Balance) as balance,sum(CardInfo.CurrentScore) as score,"
-                   "sum(CardInfo.TotalExpenditure) as spent");
-
-void addPage(Sql &sql, const Page &page) {
-    if (page.limit < 0)
-        return;
-    sql.add(QStringLiteral(" limit :lim"), QStringLiteral(":lim"), page.limit);
-    sql.add(QStringLiteral(" offset :off"), QStringLiteral(":off"), page.offset);
 }
 
 bool wholeNumber(const QString &s, qlonglong &out) {
@@ -185,26 +179,19 @@ bool fromMembers(const BalanceFilter &f) {
 }
 } // namespace
 
-Result cardBalance(Database &db, const BalanceFilter &f, const Page &page) {
+Outcome cardBalanceQuery(const BalanceFilter &f, ReportQuery &q) {
     Sql sql(balanceBase(fromMembers(f)));
-    Result r;
-    r.outcome = balanceWhere(sql, f);
-    sql.add(QStringLiteral(" order by CardInfo.CardID"));
-    addPage(sql, page);
-    r.rows = sql.run(db);
-    return r;
+    const Outcome o = balanceWhere(sql, f);
+    q = sql.query({{QStringLiteral("CardID")}});
+    return o;
 }
 
-BalanceTotals cardBalanceTotals(Database &db, const BalanceFilter &f) {
-    Sql sql(kBalanceTotals + balanceFrom(fromMembers(f)));
-    BalanceTotals t;
-    t.outcome = balanceWhere(sql, f);
-    const RowSet rs = sql.run(db);
-    t.rows = rs.value(0, QStringLiteral("n")).toInt();
-    t.balance = rs.money(0, QStringLiteral("balance"));
-    t.score = rs.value(0, QStringLiteral("score")).toLongLong();
-    t.spent = rs.money(0, QStringLiteral("spent"));
-    return t;
+Result cardBalance(Database &db, const BalanceFilter &f) {
+    ReportQuery q;
+    Result r;
+    r.outcome = cardBalanceQuery(f, q);
+    r.rows = reportquery::all(db, q);
+    return r;
 }
 
 namespace {
@@ -213,23 +200,17 @@ const QString kMembersFrom =
     QStringLiteral(" from CustomerInfo inner join CardInfo on CustomerInfo.CustID=CardInfo.CardCustID");
 } // namespace
 
-RowSet members(Database &db, const MemberFilter &f, const Page &page) {
+ReportQuery membersQuery(const MemberFilter &f) {
     Sql sql(QStringLiteral("select CardID,CustomerName,CustomerInfo.CustomerID as "
                            "CustomerID,BirthDay,Sex,Telephone,Mobile,Fax,E_Mail,Company,"
                            "Business,Addr,KHAH,PostalCode,BZ,CustID") +
             kMembersFrom);
     memberWhere(sql, f);
-    if (page.limit >= 0) {
-        sql.add(QStringLiteral(" order by CardID"));
-        addPage(sql, page);
-    }
-    return sql.run(db);
+    return sql.query({{QStringLiteral("CardID")}});
 }
 
-int memberCount(Database &db, const MemberFilter &f) {
-    Sql sql(QStringLiteral("select count(*) as n") + kMembersFrom);
-    memberWhere(sql, f);
-    return sql.run(db).value(0, QStringLiteral("n")).toInt();
+RowSet members(Database &db, const MemberFilter &f) {
+    return reportquery::all(db, membersQuery(f));
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "app/database.h"
 #include "app/refusal.h"
+#include "reports/reportquery.h"
 
 #include <QDate>
 #include <QString>
@@ -35,30 +36,18 @@ struct BalanceFilter {
 };
 // A value that is not a number of the field's kind is refused with "输入格式不正确!" (error icon)
 // and the rows come back empty, so the window shows an empty list.
-// page limits the rows (ordered by card number) for a grid that fetches them as it scrolls.
-struct Page {
-    int offset = 0;
-    int limit = -1; // every row
-};
-Result cardBalance(Database &db, const BalanceFilter &f, const Page &page = {});
-// The footer of the card balance list from one aggregate over every row the filter selects; a
-// refused filter value gives the same refusal as cardBalance and no rows.
-struct BalanceTotals {
-    Outcome outcome = Outcome::success();
-    int rows = 0;
-    Money balance;
-    qint64 score = 0;
-    Money spent;
-};
-BalanceTotals cardBalanceTotals(Database &db, const BalanceFilter &f);
+// The query, by card number, for a grid that reads it a page at a time; on a refusal q selects
+// nothing.
+Outcome cardBalanceQuery(const BalanceFilter &f, ReportQuery &q);
+Result cardBalance(Database &db, const BalanceFilter &f); // every row
 
 // Member information: members joined to their cards (members without a card are not listed).
 struct MemberFilter {
     QString cardId; // always applied
     QString name, hobby, address;
 };
-RowSet members(Database &db, const MemberFilter &f, const Page &page = {});
-int memberCount(Database &db, const MemberFilter &f);
+ReportQuery membersQuery(const MemberFilter &f); // by card number
+RowSet members(Database &db, const MemberFilter &f);
 
 // Recharges and openings of cards between two days (both included).
 struct RechargeFilter {

@@ -43,7 +43,8 @@ QString methodText(int itemtcb) {
 ReportQuery linesQuery(const LineFilter &f) {
     QStringList sql{QStringLiteral("select a.KHConsumeSN as KHConsumeSN,a.ConsumeTime as ConsumeTime,ConItemName,"
                                    "Rebate,Price,Num,Cost,RealPay,XFFWBH,tcje,itemtcb,a.UserID as userid,ItemFlag,"
-                                   "a.JZBZ as JZBZ,a.XFZL as XFZL,ConsumeDetail.ID as LineID,a.SJXFCJE as GroupPaid") +
+                                   "a.JZBZ as JZBZ,a.XFZL as XFZL,ConsumeDetail.ID as LineID,a.SJXFCJE as GroupPaid,"
+                                   "b.KHConsumeSN as LineBill") +
                         kGroupLines,
                     QStringLiteral(" where a.IsCanceled=0 and XFFWBH<>'' and (a.ConsumeTime>=:d1 and "
                                    "a.ConsumeTime<=:d2)")};
@@ -65,8 +66,11 @@ ReportQuery linesQuery(const LineFilter &f) {
         sql << QStringLiteral(" and itemtcb=2");
     // As the bills were opened: the index on the opening time gives that order, so the first page
     // of a long period needs no sort of every line.
-    ReportQuery q{sql.join(QLatin1Char('\n')),
-                  QStringLiteral(" order by a.ConsumeTime,a.KHConsumeSN,b.KHConsumeSN,ConsumeDetail.ID"), params};
+    ReportQuery q{sql.join(QLatin1Char('\n')), {}, params};
+    q.keys = {{QStringLiteral("ConsumeTime")},
+              {QStringLiteral("KHConsumeSN")},
+              {QStringLiteral("LineBill")},
+              {QStringLiteral("LineID")}};
     q.computed = {QStringLiteral("SSJE"), QStringLiteral("XMMC"), QStringLiteral("ZL"), QStringLiteral("TCFS"),
                   QStringLiteral("JZBZMC")};
     // Only the lines with an attendant are listed: the others of their groups are read for the split.

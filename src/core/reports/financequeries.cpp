@@ -49,7 +49,8 @@ namespace {
 ReportQuery detailBetween(const DetailFilter &f, const QString &lo, const QString &hi) {
     QStringList lines{QStringLiteral(
         "select a.KHConsumeSN as KHConsumeSN,a.ConsumeTime as ConsumeTime,ConItemName,Rebate,Price,Num,Cost,RealPay,"
-        "a.UserID as userid,ItemFlag,a.JZBZ as JZBZ,a.XFZL as XFZL,ConsumeDetail.ID as LineID,a.SJXFCJE as GroupPaid "
+        "a.UserID as userid,ItemFlag,a.JZBZ as JZBZ,a.XFZL as XFZL,ConsumeDetail.ID as LineID,a.SJXFCJE as GroupPaid,"
+        "b.KHConsumeSN as LineBill "
         "from (ConsumeMaster a inner join ConsumeMaster b "
         "on a.KHConsumeSN=b.JZDH) inner join ConsumeDetail on ConsumeDetail.KHConsumeSN=b.KHConsumeSN "
         "where a.IsCanceled=0")};
@@ -65,8 +66,12 @@ ReportQuery detailBetween(const DetailFilter &f, const QString &lo, const QStrin
         addFilter(lines, params, prefixFilter(QStringLiteral("a.KHConsumeSN"), QStringLiteral(":dh"), f.billNo));
     if (const QString states = billreports::stateCondition(QStringLiteral("a.JZBZ"), f.states); !states.isEmpty())
         lines << states;
-    ReportQuery q{lines.join(QLatin1Char('\n')),
-                  QStringLiteral(" order by a.ConsumeTime,a.KHConsumeSN,b.KHConsumeSN,ConsumeDetail.ID"), params};
+    ReportQuery q{lines.join(QLatin1Char('\n')), {}, params};
+    // As the bills were opened (the opening time is within the range, never NULL here).
+    q.keys = {{QStringLiteral("ConsumeTime")},
+              {QStringLiteral("KHConsumeSN")},
+              {QStringLiteral("LineBill")},
+              {QStringLiteral("LineID")}};
     q.computed = {QStringLiteral("SSJE"), QStringLiteral("ItemText"), QStringLiteral("ZL"),
                   QStringLiteral("StateText")};
     // The item is the only condition on the lines themselves: without it every line of a group is

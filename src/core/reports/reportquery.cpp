@@ -163,19 +163,174 @@ int count(Database &db, const ReportQuery &q) {
         db.scalar(QStringLiteral("select count(*) from (") + q.select + QStringLiteral(") q"), q.params).toLongLong());
 }
 
-RowSet page(Database &db, const ReportQuery &q, int offset, int limit) {
-    Params params = q.params;
-    params.emplace_back(QStringLiteral(":pg_limit"), limit);
-    params.emplace_back(QStringLiteral(":pg_offset"), offset);
-    RowSet rs = db.query(q.select + q.orderBy + QStringLiteral(" limit :pg_limit offset :pg_offset"), params);
+namespace {
+
+// Paging by key. A page is read as a few plain statements ("segments"), one after another, each
+// "select * from (<select>) pg where ... order by ... limit n": the rows tied with the last row
+// on its leading keys first, then those past it. No statement leaves the place of NULLs to the
+// engine (the two put them at opposite ends): a nullable key whose earlier keys are fixed
+// splits into the rows where it is NULL and those where it is not, so that its index still gives
+// the order; after a key that varies it is ordered by whether it is NULL first. Each segment is a
+// range in the keys' order, so the engine starts reading where the page starts.
+struct Segment {
+    QStringList where;
+    QStringList order;
+    Params params;
+};
+
+QString keyColumn(const ReportQuery::Key &k) {
+    return QStringLiteral("pg.") + k.column;
+}
+
+QString keyTerm(const ReportQuery::Key &k) {
+    return keyColumn(k) + (k.descending ? QStringLiteral(" desc") : QString());
+}
+
+// NULL least, on both engines: the rows ordered by whether the key is NULL before the key itself.
+QString nullsFirstTerm(const ReportQuery::Key &k) {
+    return QStringLiteral("case when %1 is null then 0 else 1 end%2")
+        .arg(keyColumn(k), k.descending ? QStringLiteral(" desc") : QString());
+}
+
+// The rows of s in the whole order of keys from i on. nonNull: key i is known not to be NULL.
+void wholeOrder(const QVector<ReportQuery::Key> &keys, int i, Segment s, bool nonNull, QVector<Segment> &out) {
+    for (; i < keys.size(); ++i, nonNull = false) {
+        const ReportQuery::Key &k = keys[i];
+        if (!k.nullable || nonNull) {
+            s.order << keyTerm(k);
+            continue;
+        }
+        if (!s.order.isEmpty()) {
+            // An earlier key varies within the segment: splitting here would take this key's NULLs
+            // out of that key's order. Ordered by whether it is NULL first instead.
+            s.order << nullsFirstTerm(k) << keyTerm(k);
+            continue;
+        }
+        Segment nulls = s, values = std::move(s);
+        nulls.where << keyColumn(k) + QStringLiteral(" is null");
+        values.where << keyColumn(k) + QStringLiteral(" is not null");
+        values.order << keyTerm(k);
+        // NULLs are the least value: first ascending, last descending.
+        if (k.descending) {
+            wholeOrder(keys, i + 1, std::move(values), false, out);
+            wholeOrder(keys, i + 1, std::move(nulls), false, out);
+        } else {
+            wholeOrder(keys, i + 1, std::move(nulls), false, out);
+            wholeOrder(keys, i + 1, std::move(values), false, out);
+        }
+        return;
+    }
+    out << std::move(s);
+}
+
+// The rows of s after the row whose keys are last, comparing keys from i on (the earlier ones are
+// equal throughout s).
+void rowsAfter(const QVector<ReportQuery::Key> &keys, const After &last, int i, const Segment &s,
+               QVector<Segment> &out) {
+    if (i == keys.size())
+        return;
+    const ReportQuery::Key &k = keys[i];
+    const QString column = keyColumn(k);
+    const QString name = QStringLiteral(":pg_k%1").arg(i);
+    const bool isNull = last[i].isNull();
+    Segment tie = s;
+    tie.where << (isNull ? column + QStringLiteral(" is null") : column + QLatin1Char('=') + name);
+    if (!isNull)
+        tie.params.emplace_back(name, last[i]);
+    rowsAfter(keys, last, i + 1, tie, out);
+    if (isNull) {
+        if (!k.descending) { // every value follows the NULLs
+            Segment past = s;
+            past.where << column + QStringLiteral(" is not null");
+            wholeOrder(keys, i, std::move(past), true, out);
+        }
+        return;
+    }
+    Segment past = s;
+    past.where << column + (k.descending ? QLatin1Char('<') : QLatin1Char('>')) + name;
+    past.params.emplace_back(name, last[i]);
+    wholeOrder(keys, i, std::move(past), true, out);
+    if (k.nullable && k.descending) {
+        Segment nulls = s;
+        nulls.where << column + QStringLiteral(" is null");
+        wholeOrder(keys, i + 1, std::move(nulls), false, out);
+    }
+}
+
+QString segmentSql(const ReportQuery &q, const Segment &s) {
+    QString sql = QStringLiteral("select * from (") + q.select + QStringLiteral(") pg");
+    if (!s.where.isEmpty())
+        sql += QStringLiteral(" where ") + s.where.join(QStringLiteral(" and "));
+    if (!s.order.isEmpty())
+        sql += QStringLiteral(" order by ") + s.order.join(QLatin1Char(','));
+    return sql;
+}
+
+void requireKeys(const ReportQuery &q) {
+    if (q.keys.isEmpty() || q.keys.back().nullable)
+        throw DbError(QStringLiteral("分页读取的查询没有唯一的排序键"));
+}
+
+} // namespace
+
+After keyOf(const ReportQuery &q, const RowSet &rows, int row) {
+    After out;
+    if (row < 0 || row >= rows.size())
+        return out;
+    for (const ReportQuery::Key &k : q.keys) {
+        const int c = rows.column(k.column);
+        if (c < 0)
+            throw DbError(QStringLiteral("排序键 %1 不在查询结果中").arg(k.column));
+        out << rows.rows[row][c];
+    }
+    return out;
+}
+
+RowSet page(Database &db, const ReportQuery &q, const After &after, int limit) {
+    requireKeys(q);
+    if (!after.isEmpty() && after.size() != q.keys.size())
+        throw DbError(QStringLiteral("分页位置与排序键不符"));
+    QVector<Segment> segments;
+    if (after.isEmpty())
+        wholeOrder(q.keys, 0, Segment{}, false, segments);
+    else
+        rowsAfter(q.keys, after, 0, Segment{}, segments);
+    RowSet rs;
+    bool first = true;
+    for (const Segment &s : segments) {
+        if (!first && rs.size() >= limit)
+            break;
+        Params params = q.params;
+        params.insert(params.end(), s.params.begin(), s.params.end());
+        params.emplace_back(QStringLiteral(":pg_limit"), limit - rs.size());
+        RowSet part = db.query(segmentSql(q, s) + QStringLiteral(" limit :pg_limit"), params);
+        if (first)
+            rs.columns = std::move(part.columns);
+        rs.rows += std::move(part.rows);
+        first = false;
+    }
     if (q.shares)
-        addShares(db, q, rs, offset == 0, rs.size() < limit);
+        addShares(db, q, rs, after.isEmpty(), rs.size() < limit);
     completeRows(q, rs);
     return rs;
 }
 
+QString ordered(const ReportQuery &q) {
+    if (q.keys.isEmpty())
+        return q.select + q.orderBy;
+    // One statement in the same order as the pages: a nullable key is ordered by whether it is
+    // NULL first.
+    QStringList order;
+    for (const ReportQuery::Key &k : q.keys) {
+        if (k.nullable)
+            order << nullsFirstTerm(k);
+        order << keyTerm(k);
+    }
+    return segmentSql(q, Segment{{}, order, {}});
+}
+
 RowSet all(Database &db, const ReportQuery &q) {
-    RowSet rs = db.query(q.select + q.orderBy, q.params);
+    RowSet rs = db.query(ordered(q), q.params);
     if (q.shares)
         addShares(db, q, rs, true, true);
     completeRows(q, rs);
@@ -216,7 +371,7 @@ Summary summarize(Database &db, const ReportQuery &q, const QStringList &fields)
     for (int i = 0; q.shares && i < computed.size(); ++i)
         if (computed[i].compare(q.shares->field, Qt::CaseInsensitive) == 0)
             shareAt = i;
-    RowStream rows(db, shareAt >= 0 ? q.select + q.orderBy : q.select, q.params);
+    RowStream rows(db, shareAt >= 0 ? ordered(q) : q.select, q.params);
     std::optional<ShareColumns> shareColumns;
     ShareSum shareSum(db, q.shares && q.shares->wholeGroups);
     Summary out;
@@ -347,7 +502,7 @@ QStringList RowStream::columns() const {
 }
 
 Cursor::Cursor(Database &db, const ReportQuery &q, int batch)
-    : m_db(db), m_st(db, q.select + q.orderBy, q.params, 1024), m_q(q), m_batch(batch > 0 ? batch : 256) {}
+    : m_db(db), m_st(db, ordered(q), q.params, 1024), m_q(q), m_batch(batch > 0 ? batch : 256) {}
 
 bool Cursor::next(RowSet &rows) {
     rows.rows.clear();

@@ -20,12 +20,12 @@ struct Summary {
 } // namespace reportquery
 
 // A report's statement kept as its text and values, so that a long result can be read a page at a
-// time, counted, totalled and streamed to a file, without ever holding every row. The statement's
-// order gives every row one place, so pages neither skip nor repeat rows; both engines take the
-// same "limit ... offset ..." after it.
+// time, counted, totalled and streamed to a file, without ever holding every row. Its keys give
+// every row one place: a page is the rows after the last row read, so pages neither skip nor
+// repeat rows and a page deep in the result costs what the first one does.
 struct ReportQuery {
     QString select;  // the statement without its order
-    QString orderBy; // " order by ..." naming a unique order
+    QString orderBy; // " order by ...": the order of a query without keys (read whole only)
     Params params = {};
     // Columns computed from the selected ones once rows are read (state words, amounts rounded to
     // the fen), appended in this order by complete(), which gets rows with the selected columns.
@@ -55,16 +55,35 @@ struct ReportQuery {
     // of the statement: given the fields asked for, the same count and sums the walk would give,
     // or none when it cannot give them all (the walk is taken then).
     std::function<std::optional<reportquery::Summary>(Database &db, const QStringList &fields)> summary = {};
+    // The order, as columns of the result named as it names them; with keys every read (pages,
+    // the whole result, the cursor) takes this order and orderBy is not used. The last key must
+    // make the order unique and never be NULL (a primary key). A nullable key's NULLs come first
+    // when ascending and last when descending, on both engines alike.
+    struct Key {
+        QString column;
+        bool descending = false;
+        bool nullable = false;
+    };
+    QVector<Key> keys = {};
 };
 
 namespace reportquery {
 
 // How many rows the statement selects.
 int count(Database &db, const ReportQuery &q);
-// Rows offset .. offset+limit-1 in the statement's order, computed columns added.
-RowSet page(Database &db, const ReportQuery &q, int offset, int limit);
+
+// The key values of a row read, in the order of the query's keys: where the next page starts.
+// Empty is the start of the result.
+using After = QVector<QVariant>;
+After keyOf(const ReportQuery &q, const RowSet &rows, int row);
+// Up to limit rows after the row whose key is after, in the keys' order, computed columns added.
+// Needs keys. Each step reads only the rows it returns, however deep in the result it starts.
+RowSet page(Database &db, const ReportQuery &q, const After &after, int limit);
 // Every row at once (small results and tests).
 RowSet all(Database &db, const ReportQuery &q);
+// The statement in its order: with keys, the select wrapped and ordered by them (NULLs placed as
+// the keys say), else the select and orderBy.
+QString ordered(const ReportQuery &q);
 
 // How many rows there are and the sums of the named columns: from the query's kept totals when it
 // has them, else got in one walk of the statement (unordered: a sum needs no order).

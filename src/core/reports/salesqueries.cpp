@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reports/salesqueries.h"
+
 #include "reports/billreports.h"
 #include "reports/cardqueries.h"
 #include "reports/daysummary.h"
 
 #include "app/clock.h"
+
+#include <algorithm>
 
 namespace salesqueries {
 namespace {
@@ -34,8 +37,12 @@ public:
             prefix(column, name, text, nocase);
     }
     RowSet run(Database &db) const { return db.query(m_lines.join(QLatin1Char('\n')), m_params); }
-    // The statement so far, to be paged or streamed in the given order.
-    ReportQuery query(const QString &orderBy) const { return {m_lines.join(QLatin1Char('\n')), orderBy, m_params}; }
+    // The statement so far, to be paged or streamed in the order of the keys.
+    ReportQuery query(QVector<ReportQuery::Key> keys) const {
+        ReportQuery q{m_lines.join(QLatin1Char('\n')), {}, m_params};
+        q.keys = std::move(keys);
+        return q;
+    }
 
 private:
     QStringList m_lines;
@@ -95,7 +102,8 @@ ReportQuery salesBillsQuery(const SalesFilter &f) {
         sql.prefix(QStringLiteral("klx.TypeName"), QStringLiteral(":lx"), f.cardType);
     if (!f.staff.isEmpty())
         sql.prefix(QStringLiteral("m.UserID"), QStringLiteral(":yg"), f.staff);
-    return sql.query(QStringLiteral(" order by m.ConsumeTime desc,m.KHConsumeSN desc"));
+    // The opening time is within the range, never NULL here.
+    return sql.query({{QStringLiteral("ConsumeTime"), true}, {QStringLiteral("KHConsumeSN"), true}});
 }
 
 RowSet salesBills(Database &db, const SalesFilter &f) {
@@ -111,6 +119,36 @@ RowSet itemSales(Database &db, const QString &staff, const QDate &from, const QD
     sql.add(QStringLiteral(" and Day <= :d2"), QStringLiteral(":d2"), daysummary::dayKey(to));
     sql.add(QStringLiteral(" group by ConItemName order by ConItemName"));
     return sql.run(db);
+}
+
+QVector<ChartBar> chartBars(const RowSet &items, int top) {
+    struct Item {
+        QString name;
+        qint64 quantity, amount;
+    };
+    QVector<Item> sold;
+    const int name = items.column(QStringLiteral("ConItemName")), quantity = items.column(QStringLiteral("sl1")),
+              amount = items.column(QStringLiteral("je1"));
+    for (const auto &row : items.rows)
+        sold.append({row.value(name).toString(), row.value(quantity).toLongLong(), row.value(amount).toLongLong()});
+    std::stable_sort(sold.begin(), sold.end(), [](const Item &a, const Item &b) {
+        if (a.quantity != b.quantity)
+            return a.quantity > b.quantity;
+        if (a.amount != b.amount)
+            return a.amount > b.amount;
+        return a.name < b.name;
+    });
+    QVector<ChartBar> bars;
+    const int shown = sold.size() > top ? std::max(top, 0) : static_cast<int>(sold.size());
+    for (int i = 0; i < shown; ++i)
+        bars.append({sold[i].name, sold[i].quantity});
+    if (shown < sold.size()) {
+        qint64 rest = 0;
+        for (int i = shown; i < sold.size(); ++i)
+            rest += sold[i].quantity;
+        bars.append({QStringLiteral("其他"), rest});
+    }
+    return bars;
 }
 
 RowSet itemStock(Database &db, bool byShortName, const QString &text) {
@@ -167,7 +205,7 @@ Outcome reversedBillsQuery(const ReversalFilter &f, ReportQuery &q) {
     sql.add(QStringLiteral(" and CZSJ <= :d2"), QStringLiteral(":d2"), cardqueries::dayAfter(f.to));
     if (!f.billNo.isEmpty())
         sql.prefix(QStringLiteral("ConsumeMaster.KHConsumeSN"), QStringLiteral(":dh"), f.billNo);
-    q = sql.query(QStringLiteral(" order by CZSJ,ConsumeMaster.KHConsumeSN"));
+    q = sql.query({{QStringLiteral("CZSJ")}, {QStringLiteral("KHConsumeSN")}}); // CZSJ is within the range
     return Outcome::success();
 }
 

@@ -44,6 +44,15 @@ QVector<GridColumn> salesColumns();
 // sl1, je1 (fen); ordered by item name. Read from the day summaries, which it brings up to date.
 RowSet itemSales(Database &db, const QString &staff, const QDate &from, const QDate &to);
 
+// The sales chart's bars from the rows of itemSales: the `top` items that sold the most (by
+// quantity, the bars' value; ties by amount, then by name), most first, and when more items sold,
+// one "其他" bar last holding the quantity of all the others, so the bars add up to the list.
+struct ChartBar {
+    QString name;
+    qint64 quantity = 0;
+};
+QVector<ChartBar> chartBars(const RowSet &items, int top);
+
 // Items with their stock (stock columns null for an item without a stock row). byShortName picks
 // TM instead of Description. Columns: ConsumeItemID, Description, TM, Unit, itemLJSL, itemSL.
 RowSet itemStock(Database &db, bool byShortName, const QString &text);

@@ -39,23 +39,21 @@ QHash<int, QString> buildCaptions() {
 }
 } // namespace
 
-RowSet list(Database &db, const Page &page) {
-    Params params;
+ReportQuery listQuery() {
     // Without the operator's row the name is the operator id the log stored.
-    QString sql = QStringLiteral("select OpLog.OpTime,case when Users.UserID is null then OpLog.UserID else "
-                                 "Users.UserName end as UserName,OpLog.Result,OpLog.Description,OpLog.ID,"
-                                 "OpLog.PurviewID,OpLog.UserID as UserID") +
-                  kFrom + QStringLiteral(" order by OpLog.OpTime desc,OpLog.ID desc");
-    if (page.limit >= 0) {
-        sql += QStringLiteral(" limit :lim offset :off");
-        params.emplace_back(QStringLiteral(":lim"), page.limit);
-        params.emplace_back(QStringLiteral(":off"), page.offset);
-    }
-    return db.query(sql, params);
+    ReportQuery q{QStringLiteral("select OpLog.OpTime as OpTime,case when Users.UserID is null then OpLog.UserID "
+                                 "else Users.UserName end as UserName,OpLog.Result as Result,OpLog.Description as "
+                                 "Description,OpLog.ID as ID,OpLog.PurviewID as PurviewID,OpLog.UserID as UserID") +
+                      kFrom,
+                  {},
+                  {}};
+    // The time is filled by the database, but a row written with none still has its place.
+    q.keys = {{QStringLiteral("OpTime"), true, true}, {QStringLiteral("ID"), true}};
+    return q;
 }
 
-int count(Database &db) {
-    return db.scalar(QStringLiteral("select count(*) as n") + kFrom).toInt();
+RowSet list(Database &db) {
+    return reportquery::all(db, listQuery());
 }
 
 QString moduleCaption(int purviewId) {

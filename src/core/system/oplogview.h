@@ -3,6 +3,7 @@
 
 #include "app/database.h"
 #include "app/refusal.h"
+#include "reports/reportquery.h"
 
 #include <QDate>
 #include <QString>
@@ -15,16 +16,11 @@ namespace oplogview {
 
 inline constexpr int kPurview = 2024;
 
-struct Page {
-    int offset = 0;
-    int limit = -1; // every row
-};
-
-// Every row, newest first. UserName is the operator's name, or the stored operator id for an
-// operator deleted since; UserID is the stored id.
+// The rows newest first (a row without a time last), then by ID. UserName is the operator's name,
+// or the stored operator id for an operator deleted since; UserID is the stored id.
 // Columns: OpTime,UserName,Result,Description,ID,PurviewID,UserID.
-RowSet list(Database &db, const Page &page = {});
-int count(Database &db); // how many rows list() selects
+ReportQuery listQuery();
+RowSet list(Database &db); // every row
 
 // "功能模块" of a row: the permission caption of the code, with the log's own names for a few
 // codes; empty for a code without one.

@@ -17,8 +17,10 @@ void GridModel::setColumns(QVector<GridColumn> columns) {
 
 void GridModel::setRows(RowSet rows) {
     beginResetModel();
-    m_fetch = nullptr;
     m_query.reset();
+    m_db = nullptr;
+    m_after.clear();
+    m_end = true;
     m_aggregate.clear();
     m_rows = std::move(rows);
     resolveFields();
@@ -26,40 +28,37 @@ void GridModel::setRows(RowSet rows) {
     endResetModel();
 }
 
-void GridModel::setPaged(int total, PageFetch fetch, QHash<QString, QVariant> footerTotals, int pageSize) {
+void GridModel::setQuery(Database &db, ReportQuery query, int pageSize) {
+    // Read before the model changes: a failure leaves the rows shown as they were.
+    reportquery::Summary summary = reportquery::summarize(db, query, gridcolumns::summed(m_columns));
+    const int size = pageSize > 0 ? pageSize : 500;
+    RowSet first = reportquery::page(db, query, {}, size);
     beginResetModel();
-    m_query.reset();
-    m_pageSize = pageSize > 0 ? pageSize : 500;
-    m_rows = fetch(0, m_pageSize);
-    m_fetch = std::move(fetch);
-    m_total = total;
-    m_aggregate = std::move(footerTotals);
+    m_pageSize = size;
+    m_after = reportquery::keyOf(query, first, first.size() - 1);
+    m_end = first.size() < size;
+    m_rows = std::move(first);
+    m_db = &db;
+    m_query = std::move(query);
+    m_total = summary.rows;
+    m_aggregate = std::move(summary.totals);
     resolveFields();
     rebuild();
     endResetModel();
 }
 
-void GridModel::setQuery(Database &db, ReportQuery query, int pageSize) {
-    reportquery::Summary summary = reportquery::summarize(db, query, gridcolumns::summed(m_columns));
-    auto shared = std::make_shared<ReportQuery>(query);
-    setPaged(
-        summary.rows, [&db, shared](int offset, int limit) { return reportquery::page(db, *shared, offset, limit); },
-        std::move(summary.totals), pageSize);
-    m_query = std::move(query);
-}
-
 bool GridModel::canFetchMore(const QModelIndex &parent) const {
-    return !parent.isValid() && m_fetch && m_rows.size() < m_total;
+    return !parent.isValid() && m_query && !m_end;
 }
 
 void GridModel::fetchMore(const QModelIndex &parent) {
     if (!canFetchMore(parent))
         return;
-    RowSet more = m_fetch(m_rows.size(), m_pageSize);
-    if (more.isEmpty()) {
-        m_total = m_rows.size(); // rows went away since the count: stop asking
+    RowSet more = reportquery::page(*m_db, *m_query, m_after, m_pageSize);
+    m_end = more.size() < m_pageSize;
+    if (more.isEmpty())
         return;
-    }
+    m_after = reportquery::keyOf(*m_query, more, more.size() - 1);
     QVector<int> added;
     for (int i = 0; i < more.size(); ++i)
         if (!m_filter || m_filter(more, i))
@@ -139,7 +138,7 @@ void GridModel::rebuild() {
             m_totals << QString();
             continue;
         }
-        if (m_fetch) { // paged: the aggregate over every row, not the sum of the loaded ones
+        if (m_query) { // paged: the aggregate over every row, not the sum of the loaded ones
             m_totals << valueText(col, m_aggregate.value(col.field, 0));
             continue;
         }

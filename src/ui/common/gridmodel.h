@@ -22,19 +22,15 @@ public:
     void setColumns(QVector<GridColumn> columns);
     const QVector<GridColumn> &columns() const { return m_columns; }
     void setRows(RowSet rows);
-    // Rows fetched a page at a time as the view scrolls down: fetch(offset, limit) gives the rows
-    // from offset on, total is how many the query selects, and the footer shows footerTotals
-    // (field -> value, from one aggregate) instead of sums of the loaded rows.
-    using PageFetch = std::function<RowSet(int offset, int limit)>;
-    void setPaged(int total, PageFetch fetch, QHash<QString, QVariant> footerTotals = {}, int pageSize = 500);
-    // A long result read through its query: a page at a time as the view scrolls, the footer from
-    // the query's own totals over every row. Export streams the rows from the query again.
+    // A long result read through its query: a page at a time as the view scrolls, each page the
+    // rows after the last one read (by the query's keys), the footer from the query's own totals
+    // over every row. Export streams the rows from the query again.
     void setQuery(Database &db, ReportQuery query, int pageSize = 500);
-    // The query behind the rows, or null when the rows were given whole (or paged otherwise).
+    // The query behind the rows, or null when the rows were given whole.
     const ReportQuery *query() const { return m_query ? &*m_query : nullptr; }
     // Loads every remaining page (before print).
     void fetchAll();
-    int totalRowCount() const { return m_fetch ? m_total : dataRowCount(); }
+    int totalRowCount() const { return m_query ? m_total : dataRowCount(); }
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
     const RowSet &rowSet() const { return m_rows; }
@@ -77,9 +73,11 @@ private:
     std::function<bool(const RowSet &, int)> m_filter;
     Editable m_editable;
     Commit m_commit;
-    PageFetch m_fetch;
-    int m_total = 0;
+    Database *m_db = nullptr;
+    std::optional<ReportQuery> m_query;
+    reportquery::After m_after; // the key of the last row read
+    bool m_end = true;          // the last page was read
+    int m_total = 0;            // rows counted when the query was set
     int m_pageSize = 500;
     QHash<QString, QVariant> m_aggregate;
-    std::optional<ReportQuery> m_query;
 };

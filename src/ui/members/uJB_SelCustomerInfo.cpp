@@ -80,11 +80,7 @@ void TfrmJB_SelCustomerInfo::query() {
 
 void TfrmJB_SelCustomerInfo::load() {
     // Read a page at a time as the list scrolls; the filter choice narrows the statement itself.
-    Database &db = m_ctx.database();
-    const members::PickerFilter f = m_filter;
-    m_grid->gridModel()->setPaged(members::pickerCount(db, f), [&db, f](int offset, int limit) {
-        return members::pickerRows(db, f, {offset, limit});
-    });
+    m_grid->gridModel()->setQuery(m_ctx.database(), members::pickerQuery(m_filter));
     if (m_grid->gridModel()->dataRowCount() > 0)
         m_grid->setCurrentDataRow(0);
 }

@@ -62,10 +62,7 @@ TfrmVip_KyZL::TfrmVip_KyZL(AppContext &ctx, QWidget *parent) : TfrmkyBase(ctx, p
 
 void TfrmVip_KyZL::load(const members::ListFilter &f) {
     // A page at a time as the list scrolls: a centre keeps tens of thousands of members.
-    Database &db = m_ctx.database();
-    grid()->gridModel()->setPaged(members::listCount(db, f), [&db, f](int offset, int limit) {
-        return members::list(db, f, {offset, limit});
-    });
+    grid()->gridModel()->setQuery(m_ctx.database(), members::listQuery(f));
     if (grid()->gridModel()->dataRowCount() > 0)
         grid()->setCurrentDataRow(0);
 }

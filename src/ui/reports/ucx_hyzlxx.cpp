@@ -56,8 +56,5 @@ void Tfrmcx_hyzlxx::prepareFirstShow() {
 void Tfrmcx_hyzlxx::runQuery() {
     // A page at a time as the list scrolls: every member of a busy centre is tens of thousands of rows.
     const cardqueries::MemberFilter f{m_card->text(), m_name->text(), m_hobby->text(), m_address->text()};
-    Database &db = m_ctx.database();
-    grid()->gridModel()->setPaged(cardqueries::memberCount(db, f), [&db, f](int offset, int limit) {
-        return cardqueries::members(db, f, {offset, limit});
-    });
+    grid()->gridModel()->setQuery(m_ctx.database(), cardqueries::membersQuery(f));
 }

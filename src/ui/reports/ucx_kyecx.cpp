@@ -83,20 +83,14 @@ void Tfrmcx_kyecx::runQuery() {
     // list scrolls, the footer from one aggregate over them all.
     const cardqueries::BalanceFilter f{m_field->currentIndex(), m_value->text(), m_op->currentIndex(),
                                        m_value2->text()};
-    Database &db = m_ctx.database();
-    const cardqueries::BalanceTotals t = cardqueries::cardBalanceTotals(db, f);
-    if (!t.outcome) {
+    ReportQuery q;
+    const Outcome o = cardqueries::cardBalanceQuery(f, q);
+    if (!o) {
         grid()->gridModel()->setRows({});
-        outcome::show(m_ctx, this, t.outcome);
+        outcome::show(m_ctx, this, o);
         return;
     }
-    grid()->gridModel()->setPaged(t.rows,
-                                  [&db, f](int offset, int limit) {
-                                      return cardqueries::cardBalance(db, f, {offset, limit}).rows;
-                                  },
-                                  {{QStringLiteral("Balance"), t.balance.fen()},
-                                   {QStringLiteral("CurrentScore"), t.score},
-                                   {QStringLiteral("TotalExpenditure"), t.spent.fen()}});
+    grid()->gridModel()->setQuery(m_ctx.database(), std::move(q));
 }
 
 void ShowCardBalanceQuery(AppContext &ctx, QWidget *parent) {

@@ -125,7 +125,11 @@ void Tfrmcx_xsskxx::clearResults() {
 void Tfrmcx_xsskxx::fillChart() {
     if (!summariseDays(m_from->date(), m_to->date()))
         return;
-    const RowSet rs = salesqueries::itemSales(m_ctx.database(), m_staff->text(), m_from->date(), m_to->date());
+    // A year sells a couple of hundred items: their names would run into each other, so the chart
+    // shows the best sellers and one bar for the rest.
+    const QVector<salesqueries::ChartBar> bars = salesqueries::chartBars(
+        salesqueries::itemSales(m_ctx.database(), m_staff->text(), m_from->date(), m_to->date()),
+        m_ctx.settings.chartTopItems);
     QChart *chart = m_chartView->chart();
     chart->removeAllSeries();
     for (QAbstractAxis *axis : chart->axes())
@@ -133,11 +137,10 @@ void Tfrmcx_xsskxx::fillChart() {
     auto *set = new QBarSet(QStringLiteral("数量"));
     QStringList names;
     qint64 top = 0;
-    for (int r = 0; r < rs.size(); ++r) {
-        names << rs.value(r, QStringLiteral("ConItemName")).toString();
-        const qint64 n = rs.value(r, QStringLiteral("sl1")).toLongLong();
-        set->append(static_cast<double>(n));
-        top = std::max(top, n);
+    for (const salesqueries::ChartBar &bar : bars) {
+        names << bar.name;
+        set->append(static_cast<double>(bar.quantity));
+        top = std::max(top, bar.quantity);
     }
     // The theme draws bar labels in white, meant for inside the bar; above it they must be dark.
     set->setLabelColor(palette().color(QPalette::WindowText));

@@ -60,10 +60,7 @@ void TfrmCZLogGL::firstLoad() {
 
 void TfrmCZLogGL::refresh() {
     // A page at a time as the list scrolls: the log only grows until someone clears it.
-    Database &db = m_ctx.database();
-    grid()->gridModel()->setPaged(oplogview::count(db), [&db](int offset, int limit) {
-        return oplogview::list(db, {offset, limit});
-    });
+    grid()->gridModel()->setQuery(m_ctx.database(), oplogview::listQuery());
     if (grid()->gridModel()->dataRowCount() > 0)
         grid()->setCurrentDataRow(0);
 }
@@ -77,7 +74,7 @@ void TfrmCZLogGL::modifyClicked() {
         return;
     if (!confirmThroughPrompts(m_ctx)(QStringLiteral("确认要导出操作日志吗？")))
         return;
-    grid()->gridModel()->fetchAll(); // the workbook holds every row, not just those scrolled to
+    // The workbook takes every row, read forward through the list's query, not the pages shown.
     const QString path = exportPath();
     if (!gridexport::save(m_ctx, *grid(), path))
         return;

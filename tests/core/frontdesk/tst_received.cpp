@@ -115,12 +115,13 @@ QHash<qint64, qint64> byLine(const RowSet &rs) {
 // are cut at every place.
 RowSet paged(Database &db, const ReportQuery &q, int size) {
     RowSet out;
-    for (int at = 0;; at += size) {
-        RowSet page = reportquery::page(db, q, at, size);
+    for (reportquery::After after;;) {
+        RowSet page = reportquery::page(db, q, after, size);
         out.columns = page.columns;
         out.rows += page.rows;
         if (page.size() < size)
             return out;
+        after = reportquery::keyOf(q, page, page.size() - 1);
     }
 }
 RowSet streamed(Database &db, const ReportQuery &q, int size) {

@@ -313,15 +313,19 @@ private slots:
         const RowSet rs = members::list(app.db(), {});
         QCOMPARE(column(rs, QStringLiteral("CustomerName")), (QStringList{"甲", "甲", "乙"}));
         QCOMPARE(column(rs, QStringLiteral("CardID")), (QStringList{"A1", "A2", ""}));
-        QCOMPARE(members::listCount(app.db(), {}), 3);
+        QCOMPARE(reportquery::count(app.db(), members::listQuery({})), 3);
         for (const QString &c : rs.columns) {
             QVERIFY2(c.compare(QStringLiteral("ZP"), Qt::CaseInsensitive) != 0, qPrintable(c));
             QVERIFY2(c.compare(QStringLiteral("CardPwd"), Qt::CaseInsensitive) != 0, qPrintable(c));
         }
         QCOMPARE(rs.value(0, QStringLiteral("CustomerID")).toString(), QStringLiteral("110101")); // the member's
-        // Pages follow each other in the same order.
-        const RowSet second = members::list(app.db(), {}, {1, 1});
+        // Pages by key follow each other in the same order, past the member without a card.
+        const ReportQuery q = members::listQuery({});
+        const RowSet first = reportquery::page(app.db(), q, {}, 1);
+        const RowSet second = reportquery::page(app.db(), q, reportquery::keyOf(q, first, 0), 1);
         QCOMPARE(column(second, QStringLiteral("CardID")), QStringList{"A2"});
+        const RowSet third = reportquery::page(app.db(), q, reportquery::keyOf(q, second, 0), 2);
+        QCOMPARE(column(third, QStringLiteral("CustomerName")), QStringList{"乙"});
     }
 
     void quickFindIsALiteralPrefix_data() {
@@ -363,7 +367,7 @@ private slots:
         const members::ListFilter f{field, value};
         const RowSet rs = members::list(app.db(), f);
         QCOMPARE(column(rs, QStringLiteral("CustomerName")), names);
-        QCOMPARE(members::listCount(app.db(), f), names.size());
+        QCOMPARE(reportquery::count(app.db(), members::listQuery(f)), names.size());
     }
 
     void pickerSearchesAndFilters_data() {
@@ -407,7 +411,7 @@ private slots:
         const members::PickerFilter f{name, phone, issued};
         const RowSet rs = members::pickerRows(app.db(), f);
         QCOMPARE(column(rs, QStringLiteral("CustomerName")), names);
-        QCOMPARE(members::pickerCount(app.db(), f), names.size());
+        QCOMPARE(reportquery::count(app.db(), members::pickerQuery(f)), names.size());
         QVERIFY(rs.column(QStringLiteral("ZP")) < 0);
     }
 

@@ -146,27 +146,41 @@ private slots:
             fx.card(QStringLiteral("P%1").arg(6 - i), m, 10.05 * (i + 1), 1, i, 0.01);
         fx.card(QStringLiteral("Q1"), m, 99, 1, 100, 1);
         const BalanceFilter f{ByCardId, QStringLiteral("p"), 0, {}};
+        ReportQuery q;
+        QVERIFY(cardBalanceQuery(f, q).ok);
         QStringList paged;
-        for (int offset = 0; offset < 10; offset += 3)
-            paged << column(cardBalance(app.db(), f, {offset, 3}).rows, QStringLiteral("CardID"));
+        for (reportquery::After after;;) {
+            const RowSet page = reportquery::page(app.db(), q, after, 3);
+            paged << column(page, QStringLiteral("CardID"));
+            if (page.size() < 3)
+                break;
+            after = reportquery::keyOf(q, page, page.size() - 1);
+        }
         QCOMPARE(paged, column(cardBalance(app.db(), f).rows, QStringLiteral("CardID")));
         QCOMPARE(paged.size(), 7);
         QCOMPARE(paged.first(), QStringLiteral("P0"));
-        const BalanceTotals t = cardBalanceTotals(app.db(), f);
+        const QStringList fields{QStringLiteral("Balance"), QStringLiteral("CurrentScore"),
+                                 QStringLiteral("TotalExpenditure")};
+        const reportquery::Summary t = reportquery::summarize(app.db(), q, fields);
         QCOMPARE(t.rows, 7);
-        QCOMPARE(t.balance, Money::fromFen(28140)); // 10.05 x (1 + ... + 7), exactly
-        QCOMPARE(t.score, qint64(21));
-        QCOMPARE(t.spent, Money::fromFen(7));
-        const BalanceFilter byName{ByName, QStringLiteral("张"), 0, {}};
-        QCOMPARE(cardBalanceTotals(app.db(), byName).rows, 8);
-        QCOMPARE(memberCount(app.db(), {QStringLiteral("P"), {}, {}, {}}), 7);
-        QCOMPARE(column(members(app.db(), {QStringLiteral("P"), {}, {}, {}}, {5, 5}), QStringLiteral("CardID")),
+        QCOMPARE(t.totals.value(QStringLiteral("Balance")).toLongLong(), 28140); // 10.05 x (1 + ... + 7), exactly
+        QCOMPARE(t.totals.value(QStringLiteral("CurrentScore")).toLongLong(), 21);
+        QCOMPARE(t.totals.value(QStringLiteral("TotalExpenditure")).toLongLong(), 7);
+        ReportQuery byName;
+        QVERIFY(cardBalanceQuery({ByName, QStringLiteral("张"), 0, {}}, byName).ok);
+        QCOMPARE(reportquery::count(app.db(), byName), 8);
+        const ReportQuery p = membersQuery({QStringLiteral("P"), {}, {}, {}});
+        QCOMPARE(reportquery::count(app.db(), p), 7);
+        const RowSet five = reportquery::page(app.db(), p, {}, 5);
+        QCOMPARE(column(reportquery::page(app.db(), p, reportquery::keyOf(p, five, 4), 5), QStringLiteral("CardID")),
                  (QStringList{"P5", "P6"}));
-        // A value the field refuses selects nothing on both.
+        // A value the field refuses selects nothing.
         const BalanceFilter bad{ByBalance, {}, 0, QStringLiteral("x")};
-        QVERIFY(!cardBalance(app.db(), bad, {0, 0}).outcome.ok);
-        QCOMPARE(cardBalanceTotals(app.db(), bad).rows, 0);
-        QCOMPARE(cardBalanceTotals(app.db(), bad).outcome.message, QStringLiteral("输入格式不正确!"));
+        ReportQuery none;
+        const Outcome refused = cardBalanceQuery(bad, none);
+        QCOMPARE(refused.message, QStringLiteral("输入格式不正确!"));
+        QVERIFY(!cardBalance(app.db(), bad).outcome.ok);
+        QCOMPARE(reportquery::count(app.db(), none), 0);
     }
 
     void cardWithoutMemberLeftJoinedOnlyInBalanceQuery() {

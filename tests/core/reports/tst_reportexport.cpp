@@ -215,12 +215,16 @@ private slots:
         const RowSet all = reportquery::all(app.db(), q);
         QCOMPARE(reportquery::count(app.db(), q), kBills);
         RowSet paged;
-        for (int offset = 0; offset < kBills; offset += 500) {
-            const RowSet page = reportquery::page(app.db(), q, offset, 500);
+        reportquery::After after;
+        for (int pages = 0; pages < 3; ++pages) {
+            const RowSet page = reportquery::page(app.db(), q, after, 500);
             QCOMPARE(page.columns, all.columns);
+            QCOMPARE(page.size(), std::min(500, kBills - pages * 500));
             paged.rows += page.rows;
+            after = reportquery::keyOf(q, page, page.size() - 1);
         }
         QCOMPARE(paged.rows, all.rows);
+        QVERIFY(reportquery::page(app.db(), q, after, 500).isEmpty());
 
         const QStringList fields =
             lines ? QStringList{QStringLiteral("Num"), QStringLiteral("SSJE")} : QStringList{QStringLiteral("SJXFCJE")};
@@ -279,7 +283,7 @@ private slots:
     void emptyResult() {
         TestApp app;
         const ReportQuery q = financequeries::detailQuery(everyLine());
-        const RowSet page = reportquery::page(app.db(), q, 0, 500);
+        const RowSet page = reportquery::page(app.db(), q, {}, 500);
         QVERIFY(page.isEmpty());
         QVERIFY(page.column(QStringLiteral("SSJE")) >= 0);
         const auto totals = reportquery::totals(app.db(), q, {QStringLiteral("Num"), QStringLiteral("SSJE")});

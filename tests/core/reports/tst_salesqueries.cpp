@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "../frontdesk/frontdeskfixture.h"
 
+#include "app/settings.h"
 #include "frontdesk/billing.h"
 #include "frontdesk/checkout.h"
 #include "frontdesk/consumption.h"
@@ -8,6 +9,8 @@
 #include "frontdesk/reversal.h"
 #include "reports/salesqueries.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace salesqueries;
@@ -326,6 +329,70 @@ private slots:
         QCOMPARE(handovers(db, {QStringLiteral("011"), {}, from, to}).size(), 1);
         QCOMPARE(handovers(db, {{}, QStringLiteral("张"), from, to}).size(), 1);
         QCOMPARE(handovers(db, {{}, {}, from, to.addSecs(1)}).size(), 3);
+    }
+
+    void chartShowsTheTopItemsAndTheRest_data() {
+        QTest::addColumn<int>("items");
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("bars");
+        QTest::newRow("25 items, top 20: 20 and the rest") << 25 << 20 << 21;
+        QTest::newRow("21 items: the rest is one item") << 21 << 20 << 21;
+        QTest::newRow("exactly 20: no rest") << 20 << 20 << 20;
+        QTest::newRow("fewer than the top") << 3 << 20 << 3;
+        QTest::newRow("no items") << 0 << 20 << 0;
+    }
+    // The best sellers by quantity, most first (a tie by amount, then by name), then one "其他" bar
+    // holding the others' quantity: the bars add up to the list's total.
+    void chartShowsTheTopItemsAndTheRest() {
+        QFETCH(int, items);
+        QFETCH(int, top);
+        QFETCH(int, bars);
+        RowSet rs;
+        rs.columns = {QStringLiteral("ConItemName"), QStringLiteral("sl1"), QStringLiteral("je1")};
+        qint64 total = 0;
+        for (int i = 0; i < items; ++i) { // by name, as the list comes; item i sold (i % 7) + 1
+            const qint64 quantity = i % 7 + 1;
+            total += quantity;
+            rs.rows.push_back(
+                {QStringLiteral("品%1").arg(i, 2, 10, QLatin1Char('0')), quantity, qint64(100 * (i % 3))});
+        }
+        const QVector<ChartBar> chart = chartBars(rs, top);
+        QCOMPARE(chart.size(), bars);
+        qint64 sum = 0;
+        for (const ChartBar &b : chart)
+            sum += b.quantity;
+        QCOMPARE(sum, total);
+        const bool rest = items > top;
+        QCOMPARE(!chart.isEmpty() && chart.last().name == QStringLiteral("其他"), rest);
+        for (int i = 1; i < chart.size() - (rest ? 1 : 0); ++i)
+            QVERIFY(chart[i - 1].quantity >= chart[i].quantity);
+        if (items >= 7) {
+            // Sold 7: items 6, 13, 20 (amounts 0, 100, 200): the largest amount first.
+            QCOMPARE(chart[0].name, items > 20 ? QStringLiteral("品20") : QStringLiteral("品13"));
+        }
+    }
+
+    // The number of bars is the workstation's config.ini [Reports] ChartTopItems; 20 when it is
+    // missing or not a positive number.
+    void chartTopItemsSetting_data() {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<int>("top");
+        QTest::newRow("no file") << QString() << 20;
+        QTest::newRow("set") << QStringLiteral("[Reports]\nChartTopItems=12\n") << 12;
+        QTest::newRow("not a number") << QStringLiteral("[Reports]\nChartTopItems=many\n") << 20;
+        QTest::newRow("zero") << QStringLiteral("[Reports]\nChartTopItems=0\n") << 20;
+    }
+    void chartTopItemsSetting() {
+        QFETCH(QString, ini);
+        QFETCH(int, top);
+        TestApp app;
+        QTemporaryDir dir;
+        if (!ini.isEmpty()) {
+            QFile f(dir.filePath(QStringLiteral("config.ini")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(ini.toUtf8());
+        }
+        QCOMPARE(settings::LoadSysSettings(app.db(), dir.path()).chartTopItems, top);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "testsupport.h"
 
 #include "app/database.h"
+#include "reports/reportquery.h"
 #include "system/operators.h"
 #include "system/oplogview.h"
 
@@ -68,8 +69,11 @@ private slots:
         addRow(db, QStringLiteral("admin"), 2024, QStringLiteral("2026-11-30 09:00:00"), QStringLiteral("c"));
         // The operator id matches whatever its letter case.
         addRow(db, QStringLiteral("OP1"), 2025, QStringLiteral("2026-11-29 23:59:59"), QStringLiteral("d"));
-        QCOMPARE(listed(db), (QStringList{"ghost", "b", "c", "a", "d"}));
-        QCOMPARE(oplogview::count(db), 5);
+        // A row written without a time (by hand, or by an older program) comes last.
+        addRow(db, QStringLiteral("admin"), 2024, QString(), QStringLiteral("none"));
+        const QStringList order{"ghost", "b", "c", "a", "d", "none"};
+        QCOMPARE(listed(db), order);
+        QCOMPARE(reportquery::count(db, oplogview::listQuery()), 6);
 
         const RowSet r = oplogview::list(db);
         QCOMPARE(r.columns.size(), 7);
@@ -85,13 +89,22 @@ private slots:
         QCOMPARE(r.value(0, QStringLiteral("UserID")).toString(), QStringLiteral("gone"));
         QVERIFY(r.value(0, QStringLiteral("ID")).toLongLong() > 0);
 
-        // Pages follow the same order, the gone operator's row included.
-        const RowSet p = oplogview::list(db, {2, 2});
-        QCOMPARE(p.size(), 2);
-        QCOMPARE(p.value(0, QStringLiteral("Description")).toString(), QStringLiteral("c"));
-        QCOMPARE(p.value(1, QStringLiteral("Description")).toString(), QStringLiteral("a"));
-        QCOMPARE(oplogview::list(db, {0, 1}).value(0, QStringLiteral("UserName")).toString(), QStringLiteral("gone"));
-        QCOMPARE(oplogview::list(db, {5, 10}).size(), 0);
+        // Pages by key follow the same order wherever a page ends: inside the tie of one second,
+        // on the last timed row, before the row without a time.
+        const ReportQuery q = oplogview::listQuery();
+        for (int size = 1; size <= 7; ++size) {
+            QStringList paged;
+            reportquery::After after;
+            for (int pages = 0; pages < 8; ++pages) {
+                const RowSet p = reportquery::page(db, q, after, size);
+                for (int i = 0; i < p.size(); ++i)
+                    paged << p.value(i, QStringLiteral("Description")).toString();
+                if (p.size() < size)
+                    break;
+                after = reportquery::keyOf(q, p, p.size() - 1);
+            }
+            QCOMPARE(paged, order);
+        }
     }
 
     void deletingAnOperatorKeepsTheirRowsListed() {
@@ -113,8 +126,8 @@ private slots:
         QVERIFY(row >= 0);
         QCOMPARE(r.value(row, QStringLiteral("UserName")).toString(), QStringLiteral("op2"));
         QCOMPARE(r.value(row, QStringLiteral("PurviewID")).toInt(), 1004);
-        QCOMPARE(oplogview::count(db), r.size());
-        QCOMPARE(oplogview::count(db), db.scalar(QStringLiteral("select count(*) from OpLog")).toInt());
+        QCOMPARE(reportquery::count(db, oplogview::listQuery()), r.size());
+        QCOMPARE(r.size(), db.scalar(QStringLiteral("select count(*) from OpLog")).toInt());
     }
 
     void moduleCaption_data() {

@@ -126,29 +126,28 @@ private slots:
     // A long list comes a page at a time as the view scrolls; the footer is the aggregate over
     // every row, and export takes every row, not just those scrolled to.
     void pagedRowsFetchAsTheViewScrolls() {
-        QVector<std::tuple<QString, qint64, int>> all;
-        for (int i = 0; i < 1234; ++i)
-            all.push_back({QStringLiteral("r%1").arg(i, 4, 10, QLatin1Char('0')), 100 + i, 1});
-        const RowSet source = rows(all);
-        int fetches = 0;
+        TestApp app;
+        Database &db = app.db();
+        db.exec(QStringLiteral("create table GridRows (Name TEXT NOT NULL PRIMARY KEY, Amount INTEGER, Qty INTEGER)"));
+        {
+            Transaction tx(db);
+            for (int i = 0; i < 1234; ++i)
+                db.exec(QStringLiteral("insert into GridRows values(:n,:a,1)"),
+                        {{QStringLiteral(":n"), QStringLiteral("r%1").arg(i, 4, 10, QLatin1Char('0'))},
+                         {QStringLiteral(":a"), 100 + i}});
+            tx.commit();
+        }
+        ReportQuery q{QStringLiteral("select Name,Amount,Qty from GridRows"), {}, {}};
+        q.keys = {{QStringLiteral("Name")}};
         DataGrid g;
         g.resize(400, 300);
         GridModel *m = g.gridModel();
         m->setColumns(columns());
         m->setFooter(true);
-        m->setPaged(
-            source.size(),
-            [&](int offset, int limit) {
-                ++fetches;
-                RowSet page;
-                page.columns = source.columns;
-                page.rows = source.rows.mid(offset, limit);
-                return page;
-            },
-            {{QStringLiteral("Amount"), qint64(999999)}, {QStringLiteral("Qty"), 1234}}, 500);
+        m->setQuery(db, q, 500);
         QCOMPARE(m->dataRowCount(), 500);
         QCOMPARE(m->totalRowCount(), 1234);
-        QCOMPARE(m->footerText(1), QStringLiteral("￥9999.99"));
+        QCOMPARE(m->footerText(1), QStringLiteral("￥8841.61")); // 100 x 1234 + (0 + ... + 1233) fen
         QCOMPARE(m->footerText(2), QStringLiteral("1234"));
         QVERIFY(m->canFetchMore({}));
         g.show();
@@ -159,10 +158,7 @@ private slots:
         QCOMPARE(m->dataRowCount(), 1234);
         QVERIFY(!m->canFetchMore({}));
         QCOMPARE(m->displayText(1233, 0), QStringLiteral("r1233"));
-        QCOMPARE(m->footerText(1), QStringLiteral("￥9999.99")); // still the aggregate
-        const int calls = fetches;
-        m->fetchAll(); // nothing more to fetch
-        QCOMPARE(fetches, calls);
+        QCOMPARE(m->footerText(1), QStringLiteral("￥8841.61")); // still the aggregate
         QCOMPARE(gridexport::rows(g).size(), 1234);
         // Plain rows again: the footer sums what is loaded.
         m->setRows(rows({{QStringLiteral("x"), 5, 2}}));

@@ -160,15 +160,22 @@ private slots:
         TestApp app;
         DataGrid grid;
         grid.gridModel()->setColumns(lineColumns());
+        // A result of 135,177 rows as its kept totals count it; each page read passes complete().
+        ReportQuery q;
+        q.select = QStringLiteral("select KHConsumeSN,Num,RealPay as SSJE,ID from ConsumeDetail");
+        q.keys = {{QStringLiteral("ID")}};
         int fetches = 0;
-        grid.gridModel()->setPaged(135177, [&fetches](int offset, int limit) {
-            ++fetches;
-            RowSet rs;
-            rs.columns = {QStringLiteral("KHConsumeSN"), QStringLiteral("Num"), QStringLiteral("SSJE")};
-            for (int r = offset; r < std::min(offset + limit, 135177); ++r)
-                rs.rows.push_back({QStringLiteral("B%1").arg(r), 1, qint64(100)});
-            return rs;
-        });
+        q.complete = [&fetches](RowSet &) { ++fetches; };
+        q.summary = [](Database &, const QStringList &fields) {
+            reportquery::Summary s;
+            s.rows = 135177;
+            for (const QString &f : fields)
+                s.totals.insert(f, qint64(0));
+            return std::optional<reportquery::Summary>(s);
+        };
+        grid.gridModel()->setQuery(app.db(), q);
+        QCOMPARE(grid.gridModel()->totalRowCount(), 135177);
+        const int shownPages = fetches;
         bool previewed = false;
         ModalHookGuard hook([&previewed](QDialog &) {
             previewed = true;
@@ -182,7 +189,7 @@ private slots:
             app.prompts.lastText(),
             QStringLiteral("共%1页，超过打印上限%2页，请缩小查询范围后再打印。").arg(pages).arg(gridprint::kMaxPages));
         QVERIFY(!previewed);
-        QCOMPARE(fetches, 1); // only the page the grid showed
+        QCOMPARE(fetches, shownPages); // only the page the grid showed
     }
 
     // Stopped while the pages are built: the PDF is not written at all, and the preview closes
