@@ -136,7 +136,7 @@ int main(int argc, char *argv[]) {
                 const ReportQuery q = financequeries::detailQuery(f);
                 const reportquery::Summary s =
                     reportquery::summarize(d, q, gridcolumns::summed(financequeries::detailColumns()));
-                reportquery::page(d, q, 0, 500);
+                reportquery::page(d, q, {}, 500);
                 return s.rows + financequeries::takings(d, yearStart, yearEnd, {}).size();
             };
             qint64 rows = 0;
