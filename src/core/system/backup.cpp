@@ -32,14 +32,21 @@ const QString kUnreadable =
     QStringLiteral("所选文件无法打开：它不是本系统的备份文件，或已损坏，或数据库密码不符，不能恢复!");
 const QString kNotOurs = QStringLiteral("所选文件不是本系统的备份文件，不能恢复!");
 const QString kDamaged = QStringLiteral("所选备份文件已损坏，不能恢复!");
+const QString kNoScratch = QStringLiteral("无法在数据目录中写入临时文件，不能恢复!");
 
 Outcome sysRefusal(const QString &text, Prompts::Icon icon = Prompts::Icon::Information) {
     return Outcome::refuse(text, {}, icon);
 }
 
-void removeWithCompanions(const QString &path) {
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+// The engine's log and shared-memory files beside a database file.
+void removeCompanions(const QString &path) {
+    for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(path + suffix);
+}
+
+void removeWithCompanions(const QString &path) {
+    QFile::remove(path);
+    removeCompanions(path);
 }
 
 // Writes the log row; a failure to log is recorded in the failure log and does not undo the work.
@@ -57,12 +64,16 @@ bool embedded(const AppContext &ctx) {
 
 // Copies file to copy a few MiB at a time, following state (the bytes copied; a cancel stops it).
 Outcome copyFile(const QString &file, const QString &copy, CheckState *state) {
+    const auto unreadable = [&file] {
+        return sysRefusal(QStringLiteral("无法读取备份文件 %1 !").arg(QDir::toNativeSeparators(file)));
+    };
+    const auto unwritable = [] { return sysRefusal(kNoScratch, Prompts::Icon::Error); };
     QFile in(file);
     QFile out(copy);
     if (!in.open(QIODevice::ReadOnly))
-        return sysRefusal(QStringLiteral("无法读取备份文件 %1 !").arg(QDir::toNativeSeparators(file)));
+        return unreadable();
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return sysRefusal(QStringLiteral("无法在数据目录中写入临时文件，不能恢复!"), Prompts::Icon::Error);
+        return unwritable();
     if (state)
         state->total = in.size();
     for (;;) {
@@ -72,28 +83,34 @@ Outcome copyFile(const QString &file, const QString &copy, CheckState *state) {
         if (chunk.isEmpty())
             break;
         if (out.write(chunk) != chunk.size())
-            return sysRefusal(QStringLiteral("无法在数据目录中写入临时文件，不能恢复!"), Prompts::Icon::Error);
+            return unwritable();
         if (state)
             state->copied += chunk.size();
     }
     if (in.error() != QFileDevice::NoError)
-        return sysRefusal(QStringLiteral("无法读取备份文件 %1 !").arg(QDir::toNativeSeparators(file)));
+        return unreadable();
     if (!out.flush())
-        return sysRefusal(QStringLiteral("无法在数据目录中写入临时文件，不能恢复!"), Prompts::Icon::Error);
+        return unwritable();
     return Outcome::success();
 }
 
 // Runs work on a thread of its own while this thread reports progress every few milliseconds, so
 // that the window thread paints and takes "取消" meanwhile. progress gets how far work is (per
 // mille) from along() and says false to cancel, which work follows through cancel.
-template <typename T>
-T aside(const std::function<T()> &work, const std::function<int()> &along, const RestoreProgress &progress,
-        std::atomic<bool> &cancel) {
+Outcome aside(const std::function<Outcome()> &work, const std::function<int()> &along, const RestoreProgress &progress,
+              std::atomic<bool> &cancel) {
     auto done = std::async(std::launch::async, work);
     while (done.wait_for(std::chrono::milliseconds(40)) != std::future_status::ready)
         if (progress && !cancel && !progress(along(), kRestoreSteps))
             cancel = true;
     return done.get();
+}
+
+// A fresh connection to the database the context names, its schema brought up to date.
+std::unique_ptr<Database> openMigrated(const AppContext &ctx) {
+    auto fresh = datamodule::connectDatabase(ctx);
+    schema::migrate(*fresh);
+    return fresh;
 }
 
 // Puts the checked copy in place of the live file: the connection closes (the write-ahead log
@@ -105,11 +122,9 @@ void replaceFile(AppContext &ctx, const QString &copy) {
     const QString aside = live + QStringLiteral(".before-restore");
     ctx.db.reset();
     QFile::remove(aside);
-    for (const QString &companion : {QStringLiteral("-wal"), QStringLiteral("-shm")})
-        QFile::remove(copy + companion);
+    removeCompanions(copy);
     const auto reopen = [&ctx] {
-        auto fresh = datamodule::connectDatabase(ctx);
-        schema::migrate(*fresh);
+        auto fresh = openMigrated(ctx);
         serverinstance::hold(*fresh);
         ctx.db = std::move(fresh);
     };
@@ -118,8 +133,7 @@ void replaceFile(AppContext &ctx, const QString &copy) {
         throw DbError(QStringLiteral("无法替换数据库文件 ") + QDir::toNativeSeparators(live), DbError::Kind::IO);
     }
     // A log or shared-memory file left of the old data must never meet the restored file.
-    for (const QString &companion : {QStringLiteral("-wal"), QStringLiteral("-shm")})
-        QFile::remove(live + companion);
+    removeCompanions(live);
     if (QFile::rename(copy, live)) {
         try {
             reopen();
@@ -130,8 +144,7 @@ void replaceFile(AppContext &ctx, const QString &copy) {
             QFile::remove(live);
         }
     }
-    for (const QString &companion : {QStringLiteral("-wal"), QStringLiteral("-shm")})
-        QFile::remove(live + companion);
+    removeCompanions(live);
     QFile::rename(aside, live);
     reopen();
     throw DbError(QStringLiteral("无法用备份文件替换数据库文件 ") + QDir::toNativeSeparators(live), DbError::Kind::IO);
@@ -303,21 +316,21 @@ Outcome restore(AppContext &ctx, const QString &source, const Confirm &confirm, 
     QTemporaryFile work(QFileInfo(ctx.databasePath()).absoluteDir().filePath(QStringLiteral("restore-XXXXXX.dat")));
     if (file) {
         if (!work.open())
-            return sysRefusal(QStringLiteral("无法在数据目录中写入临时文件，不能恢复!"), Prompts::Icon::Error);
+            return sysRefusal(kNoScratch, Prompts::Icon::Error);
         work.close();
         // Copied and checked on a thread of its own: a large file takes minutes.
         CheckState state;
         const QString password = datamodule::databasePassword(ctx.appDir);
         const QStringList tables = liveTables(ctx.database());
         const QString workName = work.fileName();
-        const Outcome checked = aside<Outcome>(
-            [&] { return checkBackupFile(source, password, tables, workName, &state); },
-            [&state] {
-                // The copy is most of the way; the check reads the copy once more.
-                const qint64 total = std::max<qint64>(1, state.total);
-                return static_cast<int>(kRestoreSteps * 6 / 10 * std::min<qint64>(state.copied, total) / total);
-            },
-            progress, state.cancel);
+        const Outcome checked =
+            aside([&] { return checkBackupFile(source, password, tables, workName, &state); },
+                  [&state] {
+                      // The copy is most of the way; the check reads the copy once more.
+                      const qint64 total = std::max<qint64>(1, state.total);
+                      return static_cast<int>(kRestoreSteps * 6 / 10 * std::min<qint64>(state.copied, total) / total);
+                  },
+                  progress, state.cancel);
         if (state.cancel) {
             removeWithCompanions(workName);
             return sysRefusal(QStringLiteral("已取消恢复，数据库未作改动。"));
@@ -370,8 +383,7 @@ Outcome restore(AppContext &ctx, const QString &source, const Confirm &confirm, 
         // The data is the restored one from here on, on this connection too; a fresh connection
         // drops everything the old one had cached about the database.
         try {
-            auto fresh = datamodule::connectDatabase(ctx);
-            schema::migrate(*fresh);
+            auto fresh = openMigrated(ctx);
             serverinstance::endAlone(ctx.database()); // else the new session's shared lock is refused
             serverinstance::hold(*fresh);
             // No window keeps the old connection: they all reach the database through the context.
