@@ -283,9 +283,6 @@ void print(AppContext &ctx, QWidget *parent, DataGrid &grid, const QStringList &
     }
     if (planned.pages > kAskAbovePages && !ctx.prompts->ask(QStringLiteral("共%1页，是否继续打印?").arg(planned.pages)))
         return;
-    // A list paged by other means is loaded now: the cap above bounds it.
-    if (!grid.gridModel()->query())
-        grid.gridModel()->fetchAll();
     QPrintPreviewDialog dlg(&printer, parent);
     dlg.setObjectName(QStringLiteral("PrintPreview"));
     dlg.setWindowTitle(QStringLiteral("打印预览"));

@@ -72,8 +72,7 @@ QueryWindow::QueryWindow(AppContext &ctx, const QString &caption, const QStringL
 
 QueryWindow::~QueryWindow() {
     // The grids' rows go first, then what the engine and the heap kept of them.
-    for (const Page &p : m_pages)
-        p.grid->gridModel()->setRows({});
+    QueryWindow::clearResults();
     if (m_ctx.db)
         m_ctx.database().backend().releaseMemory();
 }
@@ -175,9 +174,6 @@ void QueryWindow::exportData() {
     }
     if (!confirmThroughPrompts(m_ctx)(current().question))
         return;
-    // A grid paged by other means holds only what was scrolled to: the workbook takes every row.
-    if (!g.gridModel()->query())
-        grid()->gridModel()->fetchAll();
     const QString path = exportPath();
     if (!gridexport::save(m_ctx, g, path))
         return;

@@ -116,6 +116,10 @@ void Tfrmcx_xsskxx::runQuery() {
 
 void Tfrmcx_xsskxx::clearResults() {
     QueryWindow::clearResults();
+    clearChart();
+}
+
+void Tfrmcx_xsskxx::clearChart() {
     QChart *chart = m_chartView->chart();
     chart->removeAllSeries();
     for (QAbstractAxis *axis : chart->axes())
@@ -130,10 +134,8 @@ void Tfrmcx_xsskxx::fillChart() {
     const QVector<salesqueries::ChartBar> bars = salesqueries::chartBars(
         salesqueries::itemSales(m_ctx.database(), m_staff->text(), m_from->date(), m_to->date()),
         m_ctx.settings.chartTopItems);
+    clearChart();
     QChart *chart = m_chartView->chart();
-    chart->removeAllSeries();
-    for (QAbstractAxis *axis : chart->axes())
-        chart->removeAxis(axis);
     auto *set = new QBarSet(QStringLiteral("数量"));
     QStringList names;
     qint64 top = 0;

@@ -31,6 +31,7 @@ private:
     bool onChartTab() const;
     void tabChanged(int index);
     void fillChart();
+    void clearChart(); // no bars, no axes
     void exportChart();
 
     QLineEdit *m_card, *m_name, *m_staff, *m_type;
